@@ -1,0 +1,24 @@
+#pragma once
+#include "position/position.h"
+#include "position/threat_summary.h"
+
+namespace quintet {
+
+enum class Direction { AlongY, AlongX, Diagonal, AntiDiagonal };
+
+// Read the window of `side` through (x, y) along one direction and add 1 to
+// (or take 1 from) the counter of its kind. The board is only read.
+template <Direction D>
+void add_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side);
+template <Direction D>
+void remove_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side);
+
+// Replaces the windows through last_move in both summaries and writes last_colour
+// to its cell; called by make_move while the point is still empty.
+void update_threats(Position& pos);
+
+// The summary of `side` if a stone of colour `colour` stood on the empty point
+// (x, y). The cell is written during the call and restored.
+ThreatSummary threats_after(Position& pos, int x, int y, int colour, int side);
+
+}  // namespace quintet

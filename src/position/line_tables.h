@@ -1,0 +1,122 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace quintet {
+
+// A window is a run of up to 11 cells along a line, each an own stone or empty.
+// Its code is a leading 1 followed by one bit per cell (first cell highest,
+// 1 = stone), so codes run from 1 (empty window) to 4095.
+inline constexpr int WindowCodeCount = 4096;
+inline constexpr int BackCodeCount = 128;
+
+// The kind of a window of `len` cells, or -1 when it counts for no kind.
+constexpr int window_rule_kind(const bool* stone, int len) {
+    if (len < 5) return -1;
+
+    // The cells the analysed point can occupy in a window of this length.
+    const int lo = len - 6 > 0 ? len - 6 : 0;
+    const int hi = len - 1 < 5 ? len - 1 : 5;
+    bool centre_empty = true;
+    for (int p = lo; p <= hi; ++p) centre_empty = centre_empty && !stone[p];
+    int first = -1, last = -1, last_before = -1, first_after = -1;
+    for (int p = 0; p < len; ++p) {
+        if (!stone[p]) continue;
+        if (first < 0) first = p;
+        last = p;
+        if (p < lo) last_before = p;
+        if (p > hi && first_after < 0) first_after = p;
+    }
+
+    // Split windows: stones on both sides of an empty centre.
+    bool ignore_left = false;
+    bool ignore_right = false;
+    if (centre_empty && last_before >= 0 && first_after >= 0) {
+        const int span_left = first_after - first;  // c - a
+        const int span_right = last - last_before;  // d - b
+        if (span_left >= 6 && span_right >= 6) return -1;
+        ignore_right = span_left >= 6;
+        ignore_left = span_right >= 6 || (span_left == 5 && span_right == 5);
+    }
+    auto ignored = [&](int start, int width) {
+        bool any = false, left_only = true, right_only = true;
+        for (int p = start; p < start + width; ++p) {
+            if (!stone[p]) continue;
+            any = true;
+            if (p >= lo) left_only = false;
+            if (p <= hi) right_only = false;
+        }
+        return any && ((ignore_left && left_only) || (ignore_right && right_only));
+    };
+    auto stones_in = [&](int start, int width) {
+        int count = 0;
+        for (int p = start; p < start + width; ++p) count += stone[p] ? 1 : 0;
+        return count;
+    };
+
+    for (int i = 0; i + 5 <= len; ++i) {
+        if (stones_in(i, 5) == 5) return 8;  // Five
+    }
+
+    int completion_mask = 0;
+    for (int i = 0; i + 5 <= len; ++i) {
+        if (stones_in(i, 5) != 4 || ignored(i, 5)) continue;
+        for (int p = i; p < i + 5; ++p) {
+            if (!stone[p]) completion_mask |= 1 << p;
+        }
+    }
+    if (completion_mask != 0) {
+        return (completion_mask & (completion_mask - 1)) != 0 ? 7 : 6;  // OpenFour : Four
+    }
+
+    int most = 0;
+    for (int i = 0; i + 5 <= len; ++i) {
+        const int count = stones_in(i, 5);
+        most = count > most ? count : most;
+    }
+    int kind = most >= 1 ? 2 * most - 2 : -1;
+    for (int i = 0; i + 6 <= len; ++i) {
+        if (stone[i] || stone[i + 5]) continue;
+        const int inner = stones_in(i + 1, 4);
+        if (inner >= 1 && !ignored(i, 6) && 2 * inner - 1 > kind) kind = 2 * inner - 1;
+    }
+    return kind;
+}
+
+// Decodes a window code into its cells; returns the length.
+constexpr int decode_window(int code, bool* stone) {
+    int len = 0;
+    while ((code >> (len + 1)) != 0) ++len;
+    for (int p = 0; p < len; ++p) stone[p] = ((code >> (len - 1 - p)) & 1) != 0;
+    return len;
+}
+
+constexpr std::array<int32_t, WindowCodeCount> make_window_kind_table() {
+    std::array<int32_t, WindowCodeCount> table{};
+    table[0] = -1;
+    for (int code = 1; code < WindowCodeCount; ++code) {
+        bool stone[12] = {};
+        const int len = decode_window(code, stone);
+        table[code] = window_rule_kind(stone, len);
+    }
+    return table;
+}
+
+// Turns the code of a backward walk (the point first, then outward) into the
+// code of the cells behind the point in line order, the point dropped.
+constexpr std::array<int32_t, BackCodeCount> make_back_half_table() {
+    std::array<int32_t, BackCodeCount> table{};
+    for (int code = 2; code < BackCodeCount; ++code) {
+        bool stone[8] = {};
+        const int len = decode_window(code, stone);
+        int reversed = 1;
+        for (int p = len - 1; p >= 1; --p) reversed = (reversed << 1) | (stone[p] ? 1 : 0);
+        table[code] = reversed;
+    }
+    return table;
+}
+
+inline constexpr std::array<int32_t, WindowCodeCount> WindowKindTable = make_window_kind_table();
+inline constexpr std::array<int32_t, BackCodeCount> BackHalfTable = make_back_half_table();
+
+}  // namespace quintet

@@ -1,0 +1,74 @@
+#include "position/position.h"
+
+#include "position/line_analysers.h"
+#include "position/zobrist.h"
+#include "protocol/settings.h"
+
+namespace quintet {
+
+void clear(Position& pos) {
+    const int n = settings.board_size;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            pos.proximity[x][y] = 0;
+            pos.cells[x][y] = 0;
+        }
+    }
+    pos.hash = 0;
+    pos.move_count = 0;
+    pos.threats[0] = ThreatSummary{};
+    pos.threats[1] = ThreatSummary{};
+    pos.move_stack.clear();
+    pos.threat_stack.clear();
+    pos.side_to_move = 1;
+}
+
+void make_move(Position& pos, int8_t x, int8_t y) {
+    pos.hash ^= zobrist_key(pos.side_to_move, x, y, settings.board_size);
+    pos.move_count += 1;
+    pos.last_move = Move{x, y};
+    pos.last_colour = pos.side_to_move;
+    update_threats(pos);
+    update_proximity(pos);
+    pos.move_stack.push_back(Move{x, y});
+    pos.threat_stack.push_back({pos.threats[0], pos.threats[1]});
+    pos.side_to_move = -pos.side_to_move;
+}
+
+void undo_move(Position& pos) {
+    if (pos.move_stack.empty()) return;
+    pos.move_count -= 1;
+    const Move m = pos.move_stack.back();
+    const int colour = pos.cells[m.x][m.y] == -1 ? -1 : 1;
+    pos.hash ^= zobrist_key(colour, m.x, m.y, settings.board_size);
+    pos.last_move = m;
+    pos.last_colour = 0;
+    pos.cells[m.x][m.y] = 0;
+    update_proximity(pos);
+    pos.move_stack.pop_back();
+    pos.threat_stack.pop_back();
+    if (pos.threat_stack.empty()) {
+        pos.threats[0] = ThreatSummary{};
+        pos.threats[1] = ThreatSummary{};
+    } else {
+        pos.threats[0] = pos.threat_stack.back()[0];
+        pos.threats[1] = pos.threat_stack.back()[1];
+    }
+    pos.side_to_move = -pos.side_to_move;
+}
+
+void update_proximity(Position& pos) {
+    static constexpr int Rays[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    const int n = settings.board_size;
+    const int sign = pos.last_colour != 0 ? 1 : -1;
+    for (const auto& ray : Rays) {
+        for (int k = 0; k < 3; ++k) {
+            const int px = pos.last_move.x + k * ray[0];
+            const int py = pos.last_move.y + k * ray[1];
+            if (px < 0 || px >= n || py < 0 || py >= n) break;
+            pos.proximity[px][py] += sign * (3 - k);
+        }
+    }
+}
+
+}  // namespace quintet

@@ -1,0 +1,37 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "position/move.h"
+#include "position/threat_summary.h"
+
+namespace quintet {
+
+struct Position {
+    int32_t proximity[BoardStride][BoardStride] = {};
+    int32_t cells[BoardStride][BoardStride] = {};
+    uint64_t hash = 0;
+    ThreatSummary threats[2] = {};  // [0] side +1, [1] side -1
+    int32_t move_count = 0;
+    int32_t side_to_move = 1;
+    Move last_move;
+    int32_t last_colour = 0;
+    std::vector<Move> move_stack;
+    std::vector<std::array<ThreatSummary, 2>> threat_stack;
+};
+
+inline int summary_index(int side) { return side == 1 ? 0 : 1; }
+inline const ThreatSummary& summary_of(const Position& pos, int side) {
+    return pos.threats[summary_index(side)];
+}
+
+void clear(Position& pos);
+// Places a stone of side_to_move on (x, y); the caller guarantees an empty, in-board point.
+void make_move(Position& pos, int8_t x, int8_t y);
+// Takes back the most recent stone; does nothing on an empty position.
+void undo_move(Position& pos);
+// Adds (stone placed) or subtracts (stone removed) the nearness weights around last_move.
+void update_proximity(Position& pos);
+
+}  // namespace quintet

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "position/move.h"
+#include "position/position.h"
+
+namespace quintet {
+
+// Stones of the last BOARD block, kept until the next command places them.
+struct PendingBoard {
+    std::vector<Move> moves;
+    std::vector<int32_t> colours;  // 1 or 2, parallel to moves
+    bool pending = false;
+};
+
+struct BrainLoop {
+    Position position;
+    PendingBoard board;
+};
+
+inline constexpr const char* AboutLine = R"(name="quintet", version="1.0", author="quintet authors", country="-")";
+
+// Empties the position and restores the search parameters.
+void reset_game(Position& pos);
+
+// Reads commands from `in` and answers on `out` until END or the end of input.
+void run_brain_loop(BrainLoop& loop, std::istream& in, std::ostream& out);
+
+// A BOARD stone word "x,y,c" (any single character as separator); false when malformed.
+bool parse_stone_word(const char* word, int32_t& x, int32_t& y, int32_t& c);
+
+}  // namespace quintet

@@ -1,0 +1,25 @@
+#include "protocol/turn_clock.h"
+
+#include <chrono>
+
+#include "protocol/settings.h"
+
+namespace quintet {
+
+TurnClock turn_clock;
+
+int64_t clock_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void start_turn_clock() { turn_clock.turn_start_ms = clock_ms(); }
+
+int64_t elapsed_ms() { return clock_ms() - turn_clock.turn_start_ms; }
+
+bool out_of_time() {
+    if (elapsed_ms() >= static_cast<int64_t>(settings.live.turn_budget_ms)) return true;
+    return settings.time_left_ms - elapsed_ms() <= TimeLeftMarginMs;
+}
+
+}  // namespace quintet

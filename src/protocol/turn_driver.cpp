@@ -1,0 +1,132 @@
+#include "protocol/turn_driver.h"
+
+#include "position/candidates.h"
+#include "protocol/memory_probe.h"
+#include "protocol/settings.h"
+#include "protocol/turn_clock.h"
+#include "search/alpha_beta.h"
+#include "search/move_order.h"
+#include "search/search_tables.h"
+#include "search/weights.h"
+
+namespace quintet {
+
+int32_t last_root_depth = 0;
+
+namespace {
+
+int side_from_count(int move_count) { return move_count % 2 == 0 ? 1 : -1; }
+
+// The turn's share of the clock, from the time left and the stones on the board.
+void adjust_search_params(int stones) {
+    if (settings.time_left_ms <= 5000) {
+        settings.live.threes_stage_plies = 4;
+    } else if (settings.time_left_ms <= settings.live.turn_budget_ms) {
+        settings.live.turn_budget_ms = static_cast<int32_t>(settings.time_left_ms - 1795);
+    } else {
+        restore_search_params();
+        if (stones <= 5) {
+            settings.live.max_depth = 9;
+        } else if (stones <= 15) {
+            settings.live.max_depth = 8;
+        }
+    }
+}
+
+bool budget_spent() { return elapsed_ms() >= static_cast<int64_t>(settings.live.turn_budget_ms); }
+
+}  // namespace
+
+void build_influence_map(const Position& pos, InfluenceMap& map) {
+    const int n = settings.board_size;
+    const int side = side_from_count(pos.move_count);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int colour = pos.cells[i][j];
+            if (colour == 0) continue;
+            const int w0 = colour == side ? 3 : 2;
+            for (int di = -1; di <= 1; ++di) {
+                for (int dj = -1; dj <= 1; ++dj) {
+                    if (di == 0 && dj == 0) continue;
+                    for (int k = 1; k <= 3; ++k) {
+                        const int w = w0 - (k - 1);
+                        const int px = i + k * di;
+                        const int py = j + k * dj;
+                        if (w <= 0 || px < 0 || px >= n || py < 0 || py >= n) break;
+                        if (pos.cells[px][py] != 0) break;
+                        map[px][py] += w;
+                    }
+                }
+            }
+        }
+    }
+}
+
+MoveList root_candidates(Position& pos) {
+    InfluenceMap influence = {};
+    build_influence_map(pos, influence);
+    const int n = settings.board_size;
+    const int side = side_from_count(pos.move_count);
+    MoveList list;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (influence[x][y] < 2) continue;
+            const Move m{static_cast<int8_t>(x), static_cast<int8_t>(y)};
+            list.push_back(ScoredMove{m, score_point(pos, m.x, m.y, side)});
+        }
+    }
+    filter_candidates(pos, list);
+    return list;
+}
+
+std::optional<Move> choose_move(Position& pos) {
+    start_turn_clock();
+    SearchAborted = false;
+    last_root_depth = 0;
+    const int stones = pos.move_count;
+    if (stones == 0) {
+        const auto centre = static_cast<int8_t>(settings.board_size / 2);
+        return Move{centre, centre};
+    }
+    clear_turn_start_slots(stones);
+    MoveList roots = root_candidates(pos);
+    if (roots.empty()) return std::nullopt;  // a full board
+    adjust_search_params(stones);
+
+    for (int32_t root_depth = 2;; ++root_depth) {
+        last_root_depth = root_depth;
+        if (working_set_bytes() >= WorkingSetLimit) clear_all_search_tables();
+        sort_by_score(roots);
+        if (settings.time_left_ms <= TimeLeftMarginMs) return roots.front().move;
+        while (roots.size() > 1 && roots.back().score == LossScore) roots.pop_back();
+        if (root_depth == settings.live.max_depth && roots.size() > static_cast<size_t>(settings.live.final_depth_width)) {
+            roots.resize(static_cast<size_t>(settings.live.final_depth_width));
+        }
+        Move best = roots.front().move;
+        if (roots.size() <= 1) return best;
+
+        int32_t alpha = LossScore;
+        for (ScoredMove& entry : roots) {
+            if (budget_spent()) break;
+            make_move(pos, entry.move.x, entry.move.y);
+            int32_t s;
+            if (alpha == LossScore) {
+                s = -alpha_beta(pos, LossScore, WinScore, root_depth);
+            } else {
+                s = -alpha_beta(pos, -alpha - 1, -alpha, root_depth);
+                if (s >= alpha && s != WinScore) s = -alpha_beta(pos, LossScore, -alpha, root_depth);
+            }
+            entry.score = s;
+            undo_move(pos);
+            if (s > alpha) {
+                alpha = s;
+                best = entry.move;
+                if (s == WinScore) return best;
+            }
+        }
+        if (budget_spent()) return best;
+        if (root_depth + 1 > settings.live.max_depth) return best;
+    }
+}
+
+}  // namespace quintet

@@ -1,0 +1,34 @@
+#include "search/evaluation.h"
+
+#include "search/weights.h"
+
+namespace quintet {
+
+int32_t static_eval(const Position& pos) {
+    const ThreatSummary& own = summary_of(pos, pos.side_to_move);
+    const ThreatSummary& other = summary_of(pos, -pos.side_to_move);
+    int32_t score = 0;
+    for (int k = 0; k < ThreatKindCount; ++k) {
+        // The difference wraps like the counters before it is widened.
+        const int8_t d = static_cast<int8_t>(own[k] - other[k]);
+        score += static_cast<int32_t>(d) * EvalWeights[k];
+    }
+    return score;
+}
+
+int outcome_test(const Position& pos) {
+    if (pos.threats[0][Five] > 0) return 1;
+    if (pos.threats[1][Five] > 0) return -1;
+    const bool even = pos.move_count % 2 == 0;
+    const ThreatSummary& mover = pos.threats[even ? 0 : 1];
+    const ThreatSummary& last = pos.threats[even ? 1 : 0];
+    const int winner = even ? -1 : 1;
+    if (mover[Four] != 0 || mover[OpenFour] != 0) return 0;
+    if (last[OpenFour] != 0) return winner;
+    if (last[Four] >= 2) return winner;
+    if (mover[Three] != 0 || mover[OpenThree] != 0) return 0;
+    if (last[Four] + last[OpenThree] >= 2) return winner;
+    return 0;
+}
+
+}  // namespace quintet

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "position/move.h"
+#include "search/scored_move.h"
+
+namespace quintet {
+
+enum BoundKind : uint8_t { Proven = 0, UpperBound = 1, Exact = 2, LowerBound = 3 };
+
+struct TTEntry {
+    uint8_t kind = 0;
+    int8_t depth = 0;
+    int32_t score = 0;
+};
+
+// One slot per possible stone count of the largest board (30 x 30 and empty).
+inline constexpr int MoveListSlots = BoardCells + 1;
+inline constexpr uint64_t WorkingSetLimit = 314572800;  // 300 MiB
+
+// Set when the alpha-beta search stops on time; while set only proven results are stored.
+extern bool SearchAborted;
+
+// Transposition table: position hash -> entry. Store creates or overwrites.
+const TTEntry* tt_find(uint64_t hash);
+void tt_store(uint64_t hash, TTEntry entry);
+void tt_clear();
+size_t tt_size();
+
+// The move that last caused a cut-off in a position.
+const Move* best_move_find(uint64_t hash);
+void best_move_store(uint64_t hash, Move move);
+void best_move_erase(uint64_t hash);
+void best_move_clear();
+size_t best_move_size();
+
+// Filtered, scored and sorted node lists, one map per stone count.
+const MoveList* move_cache_find(int move_count, uint64_t hash);
+void move_cache_store(int move_count, uint64_t hash, const MoveList& list);
+void move_cache_clear_slot(int move_count);
+void move_cache_clear_all();
+size_t move_cache_size(int move_count);
+
+// Turn start: slots 0 .. n + 3 are emptied, higher slots kept.
+void clear_turn_start_slots(int move_count);
+// The working set reached the limit between iterations: everything goes.
+void clear_all_search_tables();
+
+}  // namespace quintet

@@ -1,0 +1,113 @@
+#include "threats/threat_moves.h"
+
+#include "position/candidates.h"
+#include "position/line_analysers.h"
+
+namespace quintet {
+namespace {
+
+int side_of(const Position& pos) { return pos.move_count % 2 == 0 ? 1 : -1; }
+
+int lines_of_three_to_four(const ThreatSummary& s) { return s[OpenTwo] + s[Three] + s[OpenThree] + s[Four]; }
+
+// Replaces the list by the candidates that pass `keep`, in their order.
+template <typename Keep>
+void keep_if(MoveList& list, Keep keep) {
+    MoveList kept;
+    for (const ScoredMove& c : list) {
+        if (keep(c)) kept.push_back(c);
+    }
+    list.swap(kept);
+}
+
+}  // namespace
+
+void attack_moves_threes(Position& pos, MoveList& list) {
+    const int own_side = side_of(pos);
+    const int other_side = -own_side;
+    const ThreatSummary own = summary_of(pos, own_side);
+    const ThreatSummary other = summary_of(pos, other_side);
+    auto t = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, own_side); };
+    auto u = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, other_side); };
+
+    if (own[Four] != 0 || own[OpenFour] != 0) {
+        keep_if(list, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
+    } else if (other[Four] != 0) {
+        keep_if(list, [&](const ScoredMove& c) { return u(c)[Four] == 0; });
+    } else if (own[OpenThree] != 0) {
+        keep_if(list, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
+    } else if (other[OpenThree] != 0) {
+        keep_if(list, [&](const ScoredMove& c) {
+            const ThreatSummary after = t(c);
+            const bool blocks_with_three = after[OpenThree] != 0 && u(c)[OpenThree] < other[OpenThree];
+            return (blocks_with_three || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
+        });
+    } else {
+        keep_if(list, [&](const ScoredMove& c) {
+            const ThreatSummary after = t(c);
+            return (after[OpenThree] != 0 || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
+        });
+    }
+}
+
+void attack_moves_fours(Position& pos, MoveList& list) {
+    const int own_side = side_of(pos);
+    const ThreatSummary own = summary_of(pos, own_side);
+    const ThreatSummary other = summary_of(pos, -own_side);
+    auto t = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, own_side); };
+
+    if (own[Four] != 0 || own[OpenFour] != 0) {
+        keep_if(list, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
+    } else if (other[Four] != 0) {
+        list.clear();
+    } else if (own[OpenThree] != 0) {
+        keep_if(list, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
+    } else {
+        keep_if(list, [&](const ScoredMove& c) {
+            const ThreatSummary after = t(c);
+            return after[Four] != 0 && after[Three] != 0;
+        });
+    }
+}
+
+void defence_moves(Position& pos, MoveList& list) {
+    const int defender = side_of(pos);
+    const int attacker = -defender;
+    const ThreatSummary od = summary_of(pos, defender);
+    const ThreatSummary oa = summary_of(pos, attacker);
+    auto s = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, defender, attacker); };
+    auto w = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, defender, defender); };
+
+    if (od[Four] != 0 || od[OpenFour] != 0) {
+        list.clear();
+    } else if (oa[Four] != 0) {
+        keep_if(list, [&](const ScoredMove& c) { return s(c)[Four] == 0; });
+    } else if (od[OpenThree] != 0 || oa[OpenThree] == 0) {
+        list.clear();
+    } else if (od[Three] == 0) {
+        keep_if(list, [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree]; });
+    } else {
+        keep_if(list, [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree] || w(c)[Four] != 0; });
+    }
+}
+
+int32_t threat_order_score(Position& pos, int8_t x, int8_t y, int colour) {
+    const int saved = pos.cells[x][y];
+    pos.cells[x][y] = colour;
+    ThreatSummary first;
+    ThreatSummary second;
+    add_line_threats<Direction::AlongY>(first, pos, x, y, 1);
+    add_line_threats<Direction::AlongX>(first, pos, x, y, 1);
+    add_line_threats<Direction::Diagonal>(first, pos, x, y, 1);
+    add_line_threats<Direction::AntiDiagonal>(first, pos, x, y, 1);
+    add_line_threats<Direction::AlongY>(second, pos, x, y, -1);
+    add_line_threats<Direction::AlongX>(second, pos, x, y, -1);
+    add_line_threats<Direction::Diagonal>(second, pos, x, y, -1);
+    add_line_threats<Direction::AntiDiagonal>(second, pos, x, y, -1);
+    pos.cells[x][y] = saved;
+    const int32_t va = point_value(first);
+    const int32_t vb = point_value(second);
+    return colour == 1 ? va - (vb >> 1) : vb - (va >> 1);
+}
+
+}  // namespace quintet
