@@ -1,6 +1,10 @@
-// Reads a board size, then verbs, and prints what the engine sees:
-//   moves x,y x,y ...   reset and play the moves (colours alternate from +1)
-// Each verb prints one line; see the README for the verbs and their formats.
+// Reads a board size, then one verb per line, and prints one line per verb:
+//   moves x,y x,y ...  reset, play the moves (colours alternate from +1), print
+//                      "threats P1: ... | P2: ... | hash <hex> | move_count n"
+//   roots              the turn driver's root list, scored and filtered, unsorted
+//   nodes              the node list the search builds on a cache miss
+//   threat             threat search for the side to move, from empty tables
+//   think              the turn driver's move from empty tables, clock never binding
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +13,12 @@
 
 #include "position/position.h"
 #include "protocol/settings.h"
+#include "search/move_order.h"
+#include "search/search_counters.h"
+#include "search/search_tables.h"
+#include "tool_support.h"
+#include "threats/threat_search.h"
+#include "protocol/turn_driver.h"
 
 using namespace quintet;
 
@@ -18,21 +28,10 @@ void print_summary(const ThreatSummary& s) {
     for (int k = 0; k < ThreatKindCount; ++k) std::printf("%s%d", k == 0 ? "" : " ", static_cast<int>(s[k]));
 }
 
-bool play_moves(Position& pos, std::istringstream& args) {
-    clear(pos);
-    std::string word;
-    while (args >> word) {
-        int x = 0, y = 0;
-        char sep = 0;
-        std::istringstream point(word);
-        if (!(point >> x >> sep >> y) || x < 0 || y < 0 || x >= settings.board_size || y >= settings.board_size ||
-            pos.cells[x][y] != 0) {
-            std::printf("error bad move %s\n", word.c_str());
-            return false;
-        }
-        make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
-    }
-    return true;
+void print_list(const char* verb, const MoveList& list) {
+    std::printf("%s", verb);
+    for (const ScoredMove& m : list) std::printf(" %d,%d:%d", m.move.x, m.move.y, m.score);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -41,9 +40,9 @@ int main() {
     reset_settings_to_defaults();
     std::string line;
     if (!std::getline(std::cin, line)) return 1;
-    const int size = std::stoi(line);
+    const int size = std::atoi(line.c_str());
     if (size < MinBoardSize || size > MaxBoardSize) {
-        std::printf("error board size %d\n", size);
+        std::printf("error board size %s\n", line.c_str());
         return 1;
     }
     settings.board_size = size;
@@ -55,12 +54,37 @@ int main() {
         std::string verb;
         if (!(args >> verb)) continue;
         if (verb == "moves") {
-            if (!play_moves(pos, args)) continue;
+            std::string rest;
+            std::getline(args, rest);
+            std::string error;
+            if (!play_move_list(pos, rest, error)) {
+                std::printf("error %s\n", error.c_str());
+                continue;
+            }
             std::printf("threats P1: ");
             print_summary(pos.threats[0]);
             std::printf(" | P2: ");
             print_summary(pos.threats[1]);
             std::printf(" | hash %016" PRIx64 " | move_count %d\n", pos.hash, pos.move_count);
+        } else if (verb == "roots") {
+            print_list("roots", root_candidates(pos));
+        } else if (verb == "nodes") {
+            move_cache_clear_all();
+            best_move_clear();
+            print_list("nodes", node_moves(pos));
+        } else if (verb == "threat") {
+            start_fresh_search();
+            const bool won = threat_search(pos, true);
+            std::printf("threat %d calls %" PRIu64 "\n", won ? 1 : 0, search_counters.threat_search_calls);
+        } else if (verb == "think") {
+            const ThinkResult r = think(pos);
+            if (r.move) {
+                std::printf("think %d,%d", r.move->x, r.move->y);
+            } else {
+                std::printf("think none");
+            }
+            std::printf(" depth %d ab_calls %" PRIu64 " ts_calls %" PRIu64 " ms %" PRId64 "\n", r.depth, r.ab_calls,
+                        r.ts_calls, r.ms);
         } else {
             std::printf("error unknown verb %s\n", verb.c_str());
         }

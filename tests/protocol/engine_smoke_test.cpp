@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+TEST(EngineSmoke, PathKnown) { EXPECT_STRNE(QUINTET_ENGINE_PATH, ""); }

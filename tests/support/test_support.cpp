@@ -1,0 +1,83 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "protocol/settings.h"
+#include "protocol/turn_clock.h"
+#include "search/alpha_beta.h"
+#include "search/search_counters.h"
+#include "search/search_tables.h"
+#include "threats/threat_search.h"
+
+namespace quintet::test {
+
+void fresh_engine_state(int board_size) {
+    reset_settings_to_defaults();
+    settings.board_size = board_size;
+    clear_all_search_tables();
+    search_counters = SearchCounters{};
+    SearchAborted = false;
+    threat_ply = 1;
+    reset_memory_sampling();
+    start_turn_clock();
+}
+
+namespace {
+
+template <typename Each>
+void for_each_point(const std::string& points, Each each) {
+    std::istringstream words(points);
+    std::string word;
+    while (words >> word) {
+        int x = -1, y = -1;
+        char sep = 0;
+        std::istringstream point(word);
+        const int n = settings.board_size;
+        if (!(point >> x >> sep >> y) || x < 0 || y < 0 || x >= n || y >= n) {
+            ADD_FAILURE() << "bad point " << word;
+            return;
+        }
+        each(x, y);
+    }
+}
+
+}  // namespace
+
+void play(Position& pos, const std::string& moves) {
+    clear(pos);
+    for_each_point(moves, [&](int x, int y) {
+        if (pos.cells[x][y] != 0) {
+            ADD_FAILURE() << "occupied point " << x << "," << y;
+            return;
+        }
+        make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
+    });
+}
+
+void put_stones(Position& pos, const std::string& plus_stones, const std::string& minus_stones) {
+    clear(pos);
+    for_each_point(plus_stones, [&](int x, int y) { pos.cells[x][y] = 1; });
+    for_each_point(minus_stones, [&](int x, int y) { pos.cells[x][y] = -1; });
+}
+
+bool same_position(const Position& a, const Position& b) {
+    const int n = settings.board_size;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (a.cells[x][y] != b.cells[x][y] || a.proximity[x][y] != b.proximity[x][y]) return false;
+        }
+    }
+    if (a.move_stack.size() != b.move_stack.size() || a.threat_stack.size() != b.threat_stack.size()) return false;
+    for (size_t i = 0; i < a.move_stack.size(); ++i) {
+        if (!(a.move_stack[i] == b.move_stack[i])) return false;
+    }
+    for (size_t i = 0; i < a.threat_stack.size(); ++i) {
+        if (!(a.threat_stack[i] == b.threat_stack[i])) return false;
+    }
+    return a.hash == b.hash && a.threats[0] == b.threats[0] && a.threats[1] == b.threats[1] &&
+           a.move_count == b.move_count && a.side_to_move == b.side_to_move;
+}
+
+}  // namespace quintet::test

@@ -1,0 +1,58 @@
+#include "tool_support.h"
+
+#include <sstream>
+
+#include "protocol/settings.h"
+#include "protocol/turn_clock.h"
+#include "protocol/turn_driver.h"
+#include "search/alpha_beta.h"
+#include "search/search_counters.h"
+#include "search/search_tables.h"
+#include "threats/threat_search.h"
+
+namespace quintet {
+
+bool play_move_list(Position& pos, const std::string& moves, std::string& error) {
+    clear(pos);
+    std::istringstream words(moves);
+    std::string word;
+    while (words >> word) {
+        int x = -1, y = -1;
+        char sep = 0;
+        std::istringstream point(word);
+        const int n = settings.board_size;
+        if (!(point >> x >> sep >> y) || x < 0 || y < 0 || x >= n || y >= n || pos.cells[x][y] != 0) {
+            error = "bad move " + word;
+            return false;
+        }
+        make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
+    }
+    return true;
+}
+
+void start_fresh_search() {
+    clear_all_search_tables();
+    search_counters = SearchCounters{};
+    SearchAborted = false;
+    threat_ply = 1;
+    reset_memory_sampling();
+    start_turn_clock();
+}
+
+ThinkResult think(Position& pos) {
+    start_fresh_search();
+    restore_search_params();
+    set_turn_timeout(600170);
+    restore_search_params();
+    settings.time_left_ms = 1000000000;
+    const int64_t started = clock_ms();
+    ThinkResult r;
+    r.move = choose_move(pos);
+    r.ms = clock_ms() - started;
+    r.depth = last_root_depth;
+    r.ab_calls = search_counters.alpha_beta_calls;
+    r.ts_calls = search_counters.threat_search_calls;
+    return r;
+}
+
+}  // namespace quintet
