@@ -2,6 +2,7 @@
 // (alpha-beta plus threat-search calls), which is a signature of the search.
 //   bench                     run and print
 //   bench --expect-nodes N    also exit 1 when the node total differs from N
+//   bench --only 3,5,12       search only the listed positions (numbered from 1)
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,14 @@ using namespace quintet;
 
 int main(int argc, char** argv) {
     long long expected = -1;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect-nodes") == 0 && i + 1 < argc) {
             expected = std::atoll(argv[++i]);
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = "," + std::string(argv[++i]) + ",";
         } else {
-            std::fprintf(stderr, "usage: bench [--expect-nodes N]\n");
+            std::fprintf(stderr, "usage: bench [--expect-nodes N] [--only i,j,...]\n");
             return 2;
         }
     }
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
     int64_t total_ms = 0;
     int index = 0;
     for (const BenchPosition& bp : BenchPositions) {
+        ++index;
+        if (!only.empty() && only.find("," + std::to_string(index) + ",") == std::string::npos) continue;
         settings.board_size = bp.board_size;
         std::string error;
         if (!play_move_list(pos, bp.moves, error)) {
@@ -40,7 +46,7 @@ int main(int argc, char** argv) {
         const uint64_t nodes = r.ab_calls + r.ts_calls;
         total_nodes += nodes;
         total_ms += r.ms;
-        std::printf("%2d %-24s move %s depth %d nodes %" PRIu64 " ms %" PRId64 "\n", ++index, bp.name,
+        std::printf("%2d %-24s move %s depth %d nodes %" PRIu64 " ms %" PRId64 "\n", index, bp.name,
                     r.move ? (std::to_string(r.move->x) + "," + std::to_string(r.move->y)).c_str() : "none", r.depth,
                     nodes, r.ms);
         std::fflush(stdout);
