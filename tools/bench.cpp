@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--expect-nodes") == 0 && i + 1 < argc) {
             expected = std::atoll(argv[++i]);
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            only = "," + std::string(argv[++i]) + ",";
+            only = ",";
+            only += argv[++i];
+            only += ',';
         } else {
             std::fprintf(stderr, "usage: bench [--expect-nodes N] [--only i,j,...]\n");
             return 2;
@@ -35,7 +37,10 @@ int main(int argc, char** argv) {
     int index = 0;
     for (const BenchPosition& bp : BenchPositions) {
         ++index;
-        if (!only.empty() && only.find("," + std::to_string(index) + ",") == std::string::npos) continue;
+        std::string key = ",";
+        key += std::to_string(index);
+        key += ',';
+        if (!only.empty() && only.find(key) == std::string::npos) continue;
         settings.board_size = bp.board_size;
         std::string error;
         if (!play_move_list(pos, bp.moves, error)) {
