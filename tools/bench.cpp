@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
     int index = 0;
     for (const BenchPosition& bp : BenchPositions) {
         ++index;
-        std::string key = ",";
-        key += std::to_string(index);
-        key += ',';
+        char key[16];
+        std::snprintf(key, sizeof(key), ",%d,", index);
         if (!only.empty() && only.find(key) == std::string::npos) continue;
         settings.board_size = bp.board_size;
         std::string error;
