@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--expect-nodes") == 0 && i + 1 < argc) {
             expected = std::atoll(argv[++i]);
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            only = ",";
-            only += argv[++i];
-            only += ',';
+            only.push_back(',');
+            only.append(argv[++i]);
+            only.push_back(',');
         } else {
             std::fprintf(stderr, "usage: bench [--expect-nodes N] [--only i,j,...]\n");
             return 2;
