@@ -1,81 +1,77 @@
 #include "position/line_analysers.h"
 
+#include <bit>
+
+#include "position/line_bits.h"
 #include "position/line_tables.h"
-#include "protocol/settings.h"
 
 namespace quintet {
 namespace {
 
-template <Direction D>
-struct Step;
-template <>
-struct Step<Direction::AlongY> { static constexpr int dx = 0, dy = 1; };
-template <>
-struct Step<Direction::AlongX> { static constexpr int dx = 1, dy = 0; };
-template <>
-struct Step<Direction::Diagonal> { static constexpr int dx = 1, dy = 1; };
-template <>
-struct Step<Direction::AntiDiagonal> { static constexpr int dx = 1, dy = -1; };
-
-inline void bump(ThreatSummary& summary, int code, int delta) {
-    const int kind = WindowKindTable[code];
+inline void bump(ThreatSummary& summary, int kind, int delta) {
     if (kind >= 0) summary[kind] = static_cast<int8_t>(summary[kind] + delta);
 }
 
-template <Direction D>
-void line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side, int delta) {
-    constexpr int dx = Step<D>::dx;
-    constexpr int dy = Step<D>::dy;
-    const int n = settings.board_size;
-    // Appends cell k to the code; false when the walk stops there.
-    auto read = [&](int k, int& code) {
-        const int px = x + k * dx;
-        const int py = y + k * dy;
-        if (px < 0 || px >= n || py < 0 || py >= n) return false;
-        const int cell = pos.cells[px][py];
-        if (cell == -side) return false;
-        code = (code << 1) | (cell == side ? 1 : 0);
-        return true;
-    };
-
-    if (pos.cells[x][y] != -side) {
-        int back = 1;
-        for (int k = 0; k >= -5 && read(k, back); --k) {
-        }
-        int code = BackHalfTable[back];
-        for (int k = 0; k <= 5 && read(k, code); ++k) {
-        }
-        bump(summary, code, delta);
-    } else {
-        // The point blocks this side: the halves on either side count separately.
-        int behind = 1;
-        for (int k = -1; k >= -6 && read(k, behind); --k) {
-        }
-        bump(summary, behind, delta);
-        int ahead = 1;
-        for (int k = 1; k <= 6 && read(k, ahead); ++k) {
-        }
-        bump(summary, ahead, delta);
-    }
+inline uint32_t window_code(uint64_t own, int start, int len) {
+    return (uint32_t{1} << len) | static_cast<uint32_t>((own >> start) & ((uint64_t{1} << len) - 1));
 }
 
-template <int Delta>
-void all_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side) {
-    line_threats<Direction::AlongY>(summary, pos, x, y, side, Delta);
-    line_threats<Direction::AlongX>(summary, pos, x, y, side, Delta);
-    line_threats<Direction::Diagonal>(summary, pos, x, y, side, Delta);
-    line_threats<Direction::AntiDiagonal>(summary, pos, x, y, side, Delta);
+// One line of one side: `own` are its stones, `blocked` the cells that stop a
+// walk (opponent stones and walls), `bit` the analysed cell. The walls make
+// sure a blocked cell exists on either side within the row.
+inline void count_line_bits(ThreatSummary& summary, uint64_t own, uint64_t blocked, int bit, int delta) {
+    const uint64_t below = blocked & ((uint64_t{1} << bit) - 1);
+    const int nearest_below = 63 - std::countl_zero(below);
+    const int nearest_above = bit + 1 + std::countr_zero(blocked >> (bit + 1));
+    if (((blocked >> bit) & 1) == 0) {
+        // A window through the cell: up to 5 cells on either side, read from
+        // the far end behind it, so its code is the mirror of the row's bits.
+        const int start = bit - 5 > nearest_below + 1 ? bit - 5 : nearest_below + 1;
+        const int end = bit + 5 < nearest_above - 1 ? bit + 5 : nearest_above - 1;
+        bump(summary, MirroredKindTable[window_code(own, start, end - start + 1)], delta);
+        return;
+    }
+    // The cell blocks this side: the halves behind and ahead, each read nearest cell first.
+    const int behind_start = bit - 6 > nearest_below + 1 ? bit - 6 : nearest_below + 1;
+    bump(summary, WindowKindTable[window_code(own, behind_start, bit - behind_start)], delta);
+    const int ahead_end = bit + 6 < nearest_above - 1 ? bit + 6 : nearest_above - 1;
+    bump(summary, MirroredKindTable[window_code(own, bit + 1, ahead_end - bit)], delta);
+}
+
+// The window of `side` through (x, y) in direction D, with `placed` (0, +1 or
+// -1) standing on (x, y) in place of what the rows hold there.
+template <int D>
+inline void count_line(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int delta, int placed) {
+    const LineSpot at = line_spot<D>(x, y);
+    const int own_index = colour_index(side);
+    const uint64_t cell = uint64_t{1} << at.bit;
+    uint64_t own = lines.stones[D][at.line][own_index];
+    uint64_t blocked = lines.stones[D][at.line][1 - own_index] | lines.walls[D][at.line];
+    if (placed == side) {
+        own |= cell;
+    } else if (placed == -side) {
+        blocked |= cell;
+    }
+    count_line_bits(summary, own, blocked, at.bit, delta);
+}
+
+inline void count_all_lines(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int delta,
+                            int placed) {
+    count_line<0>(summary, lines, x, y, side, delta, placed);
+    count_line<1>(summary, lines, x, y, side, delta, placed);
+    count_line<2>(summary, lines, x, y, side, delta, placed);
+    count_line<3>(summary, lines, x, y, side, delta, placed);
 }
 
 }  // namespace
 
 template <Direction D>
 void add_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side) {
-    line_threats<D>(summary, pos, x, y, side, 1);
+    count_line<static_cast<int>(D)>(summary, pos.lines, x, y, side, 1, 0);
 }
 template <Direction D>
 void remove_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side) {
-    line_threats<D>(summary, pos, x, y, side, -1);
+    count_line<static_cast<int>(D)>(summary, pos.lines, x, y, side, -1, 0);
 }
 
 template void add_line_threats<Direction::AlongY>(ThreatSummary&, const Position&, int, int, int);
@@ -90,21 +86,24 @@ template void remove_line_threats<Direction::AntiDiagonal>(ThreatSummary&, const
 void update_threats(Position& pos) {
     const int x = pos.last_move.x;
     const int y = pos.last_move.y;
-    all_lines<-1>(pos.threats[0], pos, x, y, 1);
-    all_lines<-1>(pos.threats[1], pos, x, y, -1);
-    pos.cells[x][y] = pos.last_colour;
-    all_lines<1>(pos.threats[0], pos, x, y, 1);
-    all_lines<1>(pos.threats[1], pos, x, y, -1);
+    const int colour = pos.last_colour;
+    count_all_lines(pos.threats[0], pos.lines, x, y, 1, -1, 0);
+    count_all_lines(pos.threats[1], pos.lines, x, y, -1, -1, 0);
+    count_all_lines(pos.threats[0], pos.lines, x, y, 1, 1, colour);
+    count_all_lines(pos.threats[1], pos.lines, x, y, -1, 1, colour);
+    pos.cells[x][y] = colour;
+    set_line_stone(pos.lines, x, y, colour);
 }
 
-ThreatSummary threats_after(Position& pos, int x, int y, int colour, int side) {
+ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side) {
     ThreatSummary summary = summary_of(pos, side);
-    all_lines<-1>(summary, pos, x, y, side);
-    const int saved = pos.cells[x][y];
-    pos.cells[x][y] = colour;
-    all_lines<1>(summary, pos, x, y, side);
-    pos.cells[x][y] = saved;
+    count_all_lines(summary, pos.lines, x, y, side, -1, 0);
+    count_all_lines(summary, pos.lines, x, y, side, 1, colour);
     return summary;
+}
+
+void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed) {
+    count_all_lines(summary, pos.lines, x, y, side, 1, placed);
 }
 
 }  // namespace quintet

@@ -18,7 +18,11 @@ void remove_line_threats(ThreatSummary& summary, const Position& pos, int x, int
 void update_threats(Position& pos);
 
 // The summary of `side` if a stone of colour `colour` stood on the empty point
-// (x, y). The cell is written during the call and restored.
-ThreatSummary threats_after(Position& pos, int x, int y, int colour, int side);
+// (x, y). Read from the line rows; the position is not touched.
+ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side);
+
+// Adds the windows of `side` through (x, y) in all four directions, with a stone
+// of colour `placed` standing on (x, y).
+void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed);
 
 }  // namespace quintet

@@ -117,6 +117,23 @@ constexpr std::array<int32_t, BackCodeCount> make_back_half_table() {
 }
 
 inline constexpr std::array<int32_t, WindowCodeCount> WindowKindTable = make_window_kind_table();
+
+// The same kinds indexed by the code of the window read in the opposite order
+// (first cell in the lowest bit), which is how the line rows yield it.
+constexpr std::array<int32_t, WindowCodeCount> make_mirrored_kind_table() {
+    std::array<int32_t, WindowCodeCount> table{};
+    table[0] = -1;
+    for (int code = 1; code < WindowCodeCount; ++code) {
+        bool stone[12] = {};
+        const int len = decode_window(code, stone);
+        int mirrored = 1;
+        for (int p = len - 1; p >= 0; --p) mirrored = (mirrored << 1) | (stone[p] ? 1 : 0);
+        table[code] = WindowKindTable[mirrored];
+    }
+    return table;
+}
+
+inline constexpr std::array<int32_t, WindowCodeCount> MirroredKindTable = make_mirrored_kind_table();
 inline constexpr std::array<int32_t, BackCodeCount> BackHalfTable = make_back_half_table();
 
 }  // namespace quintet

@@ -6,6 +6,8 @@
 
 namespace quintet {
 
+Position::Position() { reset_line_bits(lines, settings.board_size); }
+
 void clear(Position& pos) {
     const int n = settings.board_size;
     for (int x = 0; x < n; ++x) {
@@ -21,6 +23,7 @@ void clear(Position& pos) {
     pos.move_stack.clear();
     pos.threat_stack.clear();
     pos.side_to_move = 1;
+    reset_line_bits(pos.lines, n);
 }
 
 void make_move(Position& pos, int8_t x, int8_t y) {
@@ -44,6 +47,7 @@ void undo_move(Position& pos) {
     pos.last_move = m;
     pos.last_colour = 0;
     pos.cells[m.x][m.y] = 0;
+    clear_line_stone(pos.lines, m.x, m.y, colour);
     update_proximity(pos);
     pos.move_stack.pop_back();
     pos.threat_stack.pop_back();

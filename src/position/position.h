@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "position/line_bits.h"
 #include "position/move.h"
 #include "position/threat_summary.h"
 
@@ -19,6 +20,10 @@ struct Position {
     int32_t last_colour = 0;
     std::vector<Move> move_stack;
     std::vector<std::array<ThreatSummary, 2>> threat_stack;
+    // The stones again as line rows, which the line analysers read.
+    LineBits lines;
+
+    Position();
 };
 
 inline int summary_index(int side) { return side == 1 ? 0 : 1; }

@@ -92,19 +92,10 @@ void defence_moves(Position& pos, MoveList& list) {
 }
 
 int32_t threat_order_score(Position& pos, int8_t x, int8_t y, int colour) {
-    const int saved = pos.cells[x][y];
-    pos.cells[x][y] = colour;
     ThreatSummary first;
     ThreatSummary second;
-    add_line_threats<Direction::AlongY>(first, pos, x, y, 1);
-    add_line_threats<Direction::AlongX>(first, pos, x, y, 1);
-    add_line_threats<Direction::Diagonal>(first, pos, x, y, 1);
-    add_line_threats<Direction::AntiDiagonal>(first, pos, x, y, 1);
-    add_line_threats<Direction::AlongY>(second, pos, x, y, -1);
-    add_line_threats<Direction::AlongX>(second, pos, x, y, -1);
-    add_line_threats<Direction::Diagonal>(second, pos, x, y, -1);
-    add_line_threats<Direction::AntiDiagonal>(second, pos, x, y, -1);
-    pos.cells[x][y] = saved;
+    count_point_lines(first, pos, x, y, 1, colour);
+    count_point_lines(second, pos, x, y, -1, colour);
     const int32_t va = point_value(first);
     const int32_t vb = point_value(second);
     return colour == 1 ? va - (vb >> 1) : vb - (va >> 1);
