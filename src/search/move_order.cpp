@@ -28,8 +28,8 @@ void sort_by_score(MoveList& list) {
 MoveList node_moves(Position& pos) {
     const uint64_t hash = pos.hash;
     const int stones = pos.move_count;
-    if (const MoveList* cached = move_cache_find(stones, hash)) {
-        MoveList list = *cached;
+    if (const MoveListView cached = move_cache_find(stones, hash)) {
+        MoveList list(cached.begin(), cached.end());
         if (const Move* promoted = best_move_find(hash)) {
             for (ScoredMove& entry : list) {
                 if (entry.move == *promoted) {

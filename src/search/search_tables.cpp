@@ -1,7 +1,9 @@
 #include "search/search_tables.h"
 
 #include <array>
-#include <unordered_map>
+#include <vector>
+
+#include "search/hash_map.h"
 
 namespace quintet {
 
@@ -9,58 +11,69 @@ bool SearchAborted = false;
 
 namespace {
 
-template <typename V>
-using HashMap = std::unordered_map<uint64_t, V>;
-
 HashMap<TTEntry> transpositions;
 HashMap<Move> best_moves;
-std::array<HashMap<MoveList>, MoveListSlots> move_lists;
 
-template <typename V>
-void empty_map(HashMap<V>& map) {
-    HashMap<V>().swap(map);  // frees the buckets too
-}
+// One slot of the move-list cache: the lists back to back in one array, and
+// where each position's list starts.
+struct ListRef {
+    uint32_t offset;
+    uint32_t length;
+};
+struct MoveListSlot {
+    HashMap<ListRef> index;
+    std::vector<ScoredMove> entries;
+};
+std::array<MoveListSlot, MoveListSlots> move_lists;
+
+bool valid_slot(int move_count) { return move_count >= 0 && move_count < MoveListSlots; }
 
 }  // namespace
 
-const TTEntry* tt_find(uint64_t hash) {
-    const auto it = transpositions.find(hash);
-    return it == transpositions.end() ? nullptr : &it->second;
-}
-void tt_store(uint64_t hash, TTEntry entry) { transpositions[hash] = entry; }
-void tt_clear() { empty_map(transpositions); }
+const TTEntry* tt_find(uint64_t hash) { return transpositions.find(hash); }
+void tt_store(uint64_t hash, TTEntry entry) { transpositions.store(hash, entry); }
+void tt_clear() { transpositions.clear(); }
 size_t tt_size() { return transpositions.size(); }
 
-const Move* best_move_find(uint64_t hash) {
-    const auto it = best_moves.find(hash);
-    return it == best_moves.end() ? nullptr : &it->second;
-}
-void best_move_store(uint64_t hash, Move move) { best_moves[hash] = move; }
+const Move* best_move_find(uint64_t hash) { return best_moves.find(hash); }
+void best_move_store(uint64_t hash, Move move) { best_moves.store(hash, move); }
 void best_move_erase(uint64_t hash) { best_moves.erase(hash); }
-void best_move_clear() { empty_map(best_moves); }
+void best_move_clear() { best_moves.clear(); }
 size_t best_move_size() { return best_moves.size(); }
 
-const MoveList* move_cache_find(int move_count, uint64_t hash) {
-    if (move_count < 0 || move_count >= MoveListSlots) return nullptr;
-    const auto& slot = move_lists[move_count];
-    const auto it = slot.find(hash);
-    return it == slot.end() ? nullptr : &it->second;
+MoveListView move_cache_find(int move_count, uint64_t hash) {
+    if (!valid_slot(move_count)) return {};
+    const MoveListSlot& slot = move_lists[move_count];
+    const ListRef* ref = slot.index.find(hash);
+    if (ref == nullptr) return {};
+    return MoveListView{slot.entries.data() + ref->offset, ref->length, true};
 }
+
+void move_cache_store(int move_count, uint64_t hash, const ScoredMove* list, size_t length) {
+    if (!valid_slot(move_count)) return;
+    MoveListSlot& slot = move_lists[move_count];
+    // An overwritten list stays in the array unused until the slot is cleared.
+    const auto offset = static_cast<uint32_t>(slot.entries.size());
+    slot.entries.insert(slot.entries.end(), list, list + length);
+    slot.index.store(hash, ListRef{offset, static_cast<uint32_t>(length)});
+}
+
 void move_cache_store(int move_count, uint64_t hash, const MoveList& list) {
-    if (move_count < 0 || move_count >= MoveListSlots) return;
-    move_lists[move_count][hash] = list;
+    move_cache_store(move_count, hash, list.data(), list.size());
 }
+
 void move_cache_clear_slot(int move_count) {
-    if (move_count < 0 || move_count >= MoveListSlots) return;
-    empty_map(move_lists[move_count]);
+    if (!valid_slot(move_count)) return;
+    MoveListSlot& slot = move_lists[move_count];
+    slot.index.clear();
+    std::vector<ScoredMove>().swap(slot.entries);
 }
+
 void move_cache_clear_all() {
-    for (auto& slot : move_lists) empty_map(slot);
+    for (int i = 0; i < MoveListSlots; ++i) move_cache_clear_slot(i);
 }
-size_t move_cache_size(int move_count) {
-    if (move_count < 0 || move_count >= MoveListSlots) return 0;
-    return move_lists[move_count].size();
-}
+
+size_t move_cache_size(int move_count) { return valid_slot(move_count) ? move_lists[move_count].index.size() : 0; }
 
 void clear_turn_start_slots(int move_count) {
     for (int i = 0; i <= move_count + 3 && i < MoveListSlots; ++i) move_cache_clear_slot(i);

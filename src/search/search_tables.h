@@ -35,8 +35,21 @@ void best_move_erase(uint64_t hash);
 void best_move_clear();
 size_t best_move_size();
 
+// A cached list, valid until the next store into or clear of the cache.
+struct MoveListView {
+    const ScoredMove* data = nullptr;
+    size_t length = 0;
+    bool found = false;
+    explicit operator bool() const { return found; }
+    size_t size() const { return length; }
+    const ScoredMove* begin() const { return data; }
+    const ScoredMove* end() const { return data + length; }
+    const ScoredMove& operator[](size_t i) const { return data[i]; }
+};
+
 // Filtered, scored and sorted node lists, one map per stone count.
-const MoveList* move_cache_find(int move_count, uint64_t hash);
+MoveListView move_cache_find(int move_count, uint64_t hash);
+void move_cache_store(int move_count, uint64_t hash, const ScoredMove* list, size_t length);
 void move_cache_store(int move_count, uint64_t hash, const MoveList& list);
 void move_cache_clear_slot(int move_count);
 void move_cache_clear_all();

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace quintet {
+
+// A map from 64-bit position hashes to small values: find, store (create or
+// overwrite), erase and clear, nothing more. Open addressing with linear
+// probing keeps every entry in one array, so a store allocates only when the
+// table doubles; the keys are Zobrist hashes and need no further mixing.
+template <typename V>
+class HashMap {
+public:
+    const V* find(uint64_t key) const {
+        if (count_ == 0) return nullptr;
+        for (size_t i = index(key);; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return nullptr;
+            if (slot.key == key) return &slot.value;
+        }
+    }
+
+    V& store(uint64_t key, const V& value) {
+        if (2 * (count_ + 1) > capacity_) grow();
+        for (size_t i = index(key);; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (!slot.used) {
+                slot.used = true;
+                slot.key = key;
+                slot.value = value;
+                ++count_;
+                return slot.value;
+            }
+            if (slot.key == key) {
+                slot.value = value;
+                return slot.value;
+            }
+        }
+    }
+
+    void erase(uint64_t key) {
+        if (count_ == 0) return;
+        size_t hole = index(key);
+        for (;; hole = (hole + 1) & mask_) {
+            if (!slots_[hole].used) return;
+            if (slots_[hole].key == key) break;
+        }
+        // Shift later members of the probe run back so that no lookup stops early.
+        for (size_t i = (hole + 1) & mask_; slots_[i].used; i = (i + 1) & mask_) {
+            const size_t home = index(slots_[i].key);
+            const bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+            if (movable) {
+                slots_[hole] = slots_[i];
+                hole = i;
+            }
+        }
+        slots_[hole].used = false;
+        --count_;
+    }
+
+    // Back to the empty state, memory released.
+    void clear() {
+        slots_.reset();
+        capacity_ = 0;
+        mask_ = 0;
+        count_ = 0;
+    }
+
+    size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        uint64_t key;
+        V value;
+        bool used;
+    };
+
+    size_t index(uint64_t key) const { return static_cast<size_t>(key ^ (key >> 32)) & mask_; }
+
+    void grow() {
+        const size_t new_capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+        std::unique_ptr<Slot[]> old = std::move(slots_);
+        const size_t old_capacity = capacity_;
+        slots_ = std::make_unique<Slot[]>(new_capacity);  // value-initialised: every slot unused
+        capacity_ = new_capacity;
+        mask_ = new_capacity - 1;
+        count_ = 0;
+        for (size_t i = 0; i < old_capacity; ++i) {
+            if (old[i].used) store(old[i].key, old[i].value);
+        }
+    }
+
+    std::unique_ptr<Slot[]> slots_;
+    size_t capacity_ = 0;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
+}  // namespace quintet
