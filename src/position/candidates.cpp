@@ -1,6 +1,7 @@
 #include "position/candidates.h"
 
 #include "position/line_analysers.h"
+#include "protocol/settings.h"
 #include "search/weights.h"
 
 namespace quintet {
@@ -11,13 +12,50 @@ int32_t point_value(const ThreatSummary& summary) {
     return total;
 }
 
-int32_t score_point(Position& pos, int8_t x, int8_t y, int side) {
-    const int32_t a = point_value(threats_after(pos, x, y, side, side));
-    const int32_t b = point_value(threats_after(pos, x, y, -side, -side));
-    return a + (b >> 1);
-}
-
 namespace {
+
+// The summaries one empty point is judged by, each computed once when first
+// asked for: the filter and the score share them. `own` is the side to move.
+struct PointProbe {
+    const Position* pos;
+    int x, y, own;
+    bool has_own_after_own = false, has_opp_emptied = false, has_opp_after_own = false;
+    ThreatSummary own_after_own, opp_emptied, opp_after_own;
+
+    // threats_after(P, own, own)
+    const ThreatSummary& t() {
+        if (!has_own_after_own) {
+            own_after_own = threats_after(*pos, x, y, own, own);
+            has_own_after_own = true;
+        }
+        return own_after_own;
+    }
+    // The opponent's summary with its windows through the empty point taken out.
+    const ThreatSummary& opp_without_point() {
+        if (!has_opp_emptied) {
+            opp_emptied = summary_of(*pos, -own);
+            count_point_lines(opp_emptied, *pos, x, y, -own, 0, -1);
+            has_opp_emptied = true;
+        }
+        return opp_emptied;
+    }
+    // threats_after(P, own, opp)
+    const ThreatSummary& u() {
+        if (!has_opp_after_own) {
+            opp_after_own = opp_without_point();
+            count_point_lines(opp_after_own, *pos, x, y, -own, own, 1);
+            has_opp_after_own = true;
+        }
+        return opp_after_own;
+    }
+    // threats_after(P, opp, opp)
+    ThreatSummary opp_after_opp() {
+        ThreatSummary summary = opp_without_point();
+        count_point_lines(summary, *pos, x, y, -own, -own, 1);
+        return summary;
+    }
+    int32_t score() { return point_value(t()) + (point_value(opp_after_opp()) >> 1); }
+};
 
 enum class FilterRule { MakeFive, BlockFour, OpenFourFromThree, AnswerThreeWithThree, AnswerThree, Develop, None };
 
@@ -30,40 +68,80 @@ FilterRule choose_rule(const ThreatSummary& own, const ThreatSummary& opp) {
     return FilterRule::None;
 }
 
+bool keeps(FilterRule rule, PointProbe& c, const ThreatSummary& own, const ThreatSummary& opp) {
+    switch (rule) {
+        case FilterRule::MakeFive: return c.t()[Five] != 0;
+        case FilterRule::BlockFour: return c.u()[Four] == 0;
+        case FilterRule::OpenFourFromThree: return c.t()[OpenFour] != 0;
+        case FilterRule::AnswerThreeWithThree: return c.u()[OpenThree] < opp[OpenThree] || c.t()[Four] != 0;
+        case FilterRule::AnswerThree: return c.u()[OpenThree] < opp[OpenThree];
+        case FilterRule::Develop: return c.t()[OpenTwo] > own[OpenTwo] || c.t()[Three] > own[Three];
+        case FilterRule::None: break;
+    }
+    return false;
+}
+
+// The engine is single-threaded; the probes of one list are kept between its
+// filter and its scores.
+PointProbe probes[BoardCells];
+uint16_t kept_at[BoardCells];
+
+template <bool Score>
+size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
+    const int own_side = pos.move_count % 2 == 0 ? 1 : -1;
+    const ThreatSummary own = summary_of(pos, own_side);
+    const ThreatSummary opp = summary_of(pos, -own_side);
+    const FilterRule rule = choose_rule(own, opp);
+    for (size_t i = 0; i < count; ++i) probes[i] = PointProbe{&pos, list[i].move.x, list[i].move.y, own_side};
+
+    size_t kept = 0;
+    if (rule != FilterRule::None) {
+        for (size_t i = 0; i < count; ++i) {
+            if (keeps(rule, probes[i], own, opp)) kept_at[kept++] = static_cast<uint16_t>(i);
+        }
+    }
+    if (kept != 0) {
+        for (size_t k = 0; k < kept; ++k) {
+            list[k] = list[kept_at[k]];
+            if constexpr (Score) probes[k] = probes[kept_at[k]];
+        }
+        count = kept;
+    }
+    if constexpr (Score) {
+        // The side to move is `own`, so the score reuses the filter's summaries.
+        for (size_t i = 0; i < count; ++i) list[i].score = probes[i].score();
+    }
+    return count;
+}
+
 }  // namespace
 
-void filter_candidates(Position& pos, MoveList& list) {
-    const int own_side = pos.move_count % 2 == 0 ? 1 : -1;
-    const int opp_side = -own_side;
-    const ThreatSummary own = summary_of(pos, own_side);
-    const ThreatSummary opp = summary_of(pos, opp_side);
-    const FilterRule rule = choose_rule(own, opp);
-    if (rule == FilterRule::None) return;
+int32_t score_point(const Position& pos, int8_t x, int8_t y, int side) {
+    PointProbe probe{&pos, x, y, side};
+    return probe.score();
+}
 
-    auto t = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, own_side); };
-    auto u = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, opp_side); };
+size_t filter_candidates(const Position& pos, ScoredMove* list, size_t count) {
+    return filter_list<false>(pos, list, count);
+}
 
-    MoveList kept;
-    for (const ScoredMove& c : list) {
-        bool keep = false;
-        switch (rule) {
-            case FilterRule::MakeFive: keep = t(c)[Five] != 0; break;
-            case FilterRule::BlockFour: keep = u(c)[Four] == 0; break;
-            case FilterRule::OpenFourFromThree: keep = t(c)[OpenFour] != 0; break;
-            case FilterRule::AnswerThreeWithThree:
-                keep = u(c)[OpenThree] < opp[OpenThree] || t(c)[Four] != 0;
-                break;
-            case FilterRule::AnswerThree: keep = u(c)[OpenThree] < opp[OpenThree]; break;
-            case FilterRule::Develop: {
-                const ThreatSummary after = t(c);
-                keep = after[OpenTwo] > own[OpenTwo] || after[Three] > own[Three];
-                break;
+void filter_candidates(const Position& pos, MoveList& list) { list.resize(filter_candidates(pos, list.data(), list.size())); }
+
+size_t filter_and_score_candidates(const Position& pos, ScoredMove* list, size_t count) {
+    return filter_list<true>(pos, list, count);
+}
+
+size_t collect_near_points(const Position& pos, ScoredMove* out) {
+    const int n = settings.board_size;
+    size_t count = 0;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) {
+                out[count++] = ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0};
             }
-            case FilterRule::None: break;
         }
-        if (keep) kept.push_back(c);
     }
-    if (!kept.empty()) list.swap(kept);
+    return count;
 }
 
 }  // namespace quintet

@@ -102,8 +102,8 @@ ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int s
     return summary;
 }
 
-void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed) {
-    count_all_lines(summary, pos.lines, x, y, side, 1, placed);
+void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed, int delta) {
+    count_all_lines(summary, pos.lines, x, y, side, delta, placed);
 }
 
 }  // namespace quintet

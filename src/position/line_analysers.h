@@ -21,8 +21,8 @@ void update_threats(Position& pos);
 // (x, y). Read from the line rows; the position is not touched.
 ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side);
 
-// Adds the windows of `side` through (x, y) in all four directions, with a stone
-// of colour `placed` standing on (x, y).
-void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed);
+// Adds (delta +1) or takes out (delta -1) the windows of `side` through (x, y)
+// in all four directions, with `placed` (0, +1 or -1) standing on (x, y).
+void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed, int delta);
 
 }  // namespace quintet

@@ -70,18 +70,19 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
         return v;
     }
 
-    const MoveList list = node_moves(pos);
+    const NodeList list = push_node_moves(pos);
     const int32_t alpha0 = alpha;
     int32_t best = LossScore;
     Move best_move;
-    for (const ScoredMove& entry : list) {
-        make_move(pos, entry.move.x, entry.move.y);
+    for (size_t i = 0; i < list.size; ++i) {
+        const Move move = list[i].move;
+        make_move(pos, move.x, move.y);
         int32_t s = -alpha_beta(pos, -alpha - 1, -alpha, depth - 1);
         if (alpha <= s && s < beta) s = -alpha_beta(pos, -beta, -alpha, depth - 1);
         undo_move(pos);
         if (s > best) {
             best = s;
-            best_move = entry.move;
+            best_move = move;
             if (s > alpha) {
                 alpha = s;
                 if (s >= beta) break;
@@ -89,9 +90,11 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
         }
         if (out_of_time()) {
             SearchAborted = true;
+            pop_node_list(list);
             return best;
         }
     }
+    pop_node_list(list);
 
     if (is_proven_score(best)) {
         tt_store(hash, proven(best));

@@ -1,6 +1,7 @@
 #include "search/move_order.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "position/candidates.h"
 #include "protocol/settings.h"
@@ -8,13 +9,15 @@
 
 namespace quintet {
 
-void sort_by_score(MoveList& list) {
+NodeListStack node_lists;
+
+void sort_by_score(ScoredMove* list, size_t count) {
     auto greater = [](const ScoredMove& a, const ScoredMove& b) { return a.score > b.score; };
-    if (list.size() > 32) {
-        std::sort(list.begin(), list.end(), greater);
+    if (count > 32) {
+        std::sort(list, list + count, greater);
         return;
     }
-    for (size_t i = 1; i < list.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
         const ScoredMove item = list[i];
         size_t j = i;
         while (j > 0 && greater(item, list[j - 1])) {
@@ -25,37 +28,41 @@ void sort_by_score(MoveList& list) {
     }
 }
 
-MoveList node_moves(Position& pos) {
+NodeList push_node_moves(Position& pos) {
     const uint64_t hash = pos.hash;
     const int stones = pos.move_count;
     if (const MoveListView cached = move_cache_find(stones, hash)) {
-        MoveList list(cached.begin(), cached.end());
+        NodeList list = push_node_list(cached.size());
+        list.size = cached.size();
+        if (list.size != 0) std::memcpy(list.data(), cached.data, list.size * sizeof(ScoredMove));
         if (const Move* promoted = best_move_find(hash)) {
-            for (ScoredMove& entry : list) {
-                if (entry.move == *promoted) {
-                    entry.score = PromotedMoveScore;
+            ScoredMove* entries = list.data();
+            for (size_t i = 0; i < list.size; ++i) {
+                if (entries[i].move == *promoted) {
+                    entries[i].score = PromotedMoveScore;
                     break;
                 }
             }
-            sort_by_score(list);
+            sort_by_score(entries, list.size);
         }
         return list;
     }
 
-    MoveList list;
     const int n = settings.board_size;
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
-            if (pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) {
-                list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0});
-            }
-        }
-    }
-    filter_candidates(pos, list);
-    for (ScoredMove& entry : list) entry.score = score_point(pos, entry.move.x, entry.move.y, pos.side_to_move);
-    sort_by_score(list);
-    move_cache_store(stones, hash, list);
+    NodeList list = push_node_list(static_cast<size_t>(n * n));
+    ScoredMove* entries = list.data();
+    list.size = filter_and_score_candidates(pos, entries, collect_near_points(pos, entries));
+    sort_by_score(entries, list.size);
+    move_cache_store(stones, hash, entries, list.size);
+    shrink_node_list(list);
     return list;
+}
+
+MoveList node_moves(Position& pos) {
+    const NodeList list = push_node_moves(pos);
+    MoveList copy(list.data(), list.data() + list.size);
+    pop_node_list(list);
+    return copy;
 }
 
 }  // namespace quintet

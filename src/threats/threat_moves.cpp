@@ -10,19 +10,19 @@ int side_of(const Position& pos) { return pos.move_count % 2 == 0 ? 1 : -1; }
 
 int lines_of_three_to_four(const ThreatSummary& s) { return s[OpenTwo] + s[Three] + s[OpenThree] + s[Four]; }
 
-// Replaces the list by the candidates that pass `keep`, in their order.
+// Keeps the candidates that pass `keep`, in their order, at the front.
 template <typename Keep>
-void keep_if(MoveList& list, Keep keep) {
-    MoveList kept;
-    for (const ScoredMove& c : list) {
-        if (keep(c)) kept.push_back(c);
+size_t keep_if(ScoredMove* list, size_t count, Keep keep) {
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (keep(list[i])) list[kept++] = list[i];
     }
-    list.swap(kept);
+    return kept;
 }
 
 }  // namespace
 
-void attack_moves_threes(Position& pos, MoveList& list) {
+size_t attack_moves_threes(const Position& pos, ScoredMove* list, size_t count) {
     const int own_side = side_of(pos);
     const int other_side = -own_side;
     const ThreatSummary own = summary_of(pos, own_side);
@@ -31,46 +31,47 @@ void attack_moves_threes(Position& pos, MoveList& list) {
     auto u = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, other_side); };
 
     if (own[Four] != 0 || own[OpenFour] != 0) {
-        keep_if(list, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
-    } else if (other[Four] != 0) {
-        keep_if(list, [&](const ScoredMove& c) { return u(c)[Four] == 0; });
-    } else if (own[OpenThree] != 0) {
-        keep_if(list, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
-    } else if (other[OpenThree] != 0) {
-        keep_if(list, [&](const ScoredMove& c) {
+        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
+    }
+    if (other[Four] != 0) {
+        return keep_if(list, count, [&](const ScoredMove& c) { return u(c)[Four] == 0; });
+    }
+    if (own[OpenThree] != 0) {
+        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
+    }
+    if (other[OpenThree] != 0) {
+        return keep_if(list, count, [&](const ScoredMove& c) {
             const ThreatSummary after = t(c);
             const bool blocks_with_three = after[OpenThree] != 0 && u(c)[OpenThree] < other[OpenThree];
             return (blocks_with_three || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
         });
-    } else {
-        keep_if(list, [&](const ScoredMove& c) {
-            const ThreatSummary after = t(c);
-            return (after[OpenThree] != 0 || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
-        });
     }
+    return keep_if(list, count, [&](const ScoredMove& c) {
+        const ThreatSummary after = t(c);
+        return (after[OpenThree] != 0 || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
+    });
 }
 
-void attack_moves_fours(Position& pos, MoveList& list) {
+size_t attack_moves_fours(const Position& pos, ScoredMove* list, size_t count) {
     const int own_side = side_of(pos);
     const ThreatSummary own = summary_of(pos, own_side);
     const ThreatSummary other = summary_of(pos, -own_side);
     auto t = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, own_side); };
 
     if (own[Four] != 0 || own[OpenFour] != 0) {
-        keep_if(list, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
-    } else if (other[Four] != 0) {
-        list.clear();
-    } else if (own[OpenThree] != 0) {
-        keep_if(list, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
-    } else {
-        keep_if(list, [&](const ScoredMove& c) {
-            const ThreatSummary after = t(c);
-            return after[Four] != 0 && after[Three] != 0;
-        });
+        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
     }
+    if (other[Four] != 0) return 0;
+    if (own[OpenThree] != 0) {
+        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
+    }
+    return keep_if(list, count, [&](const ScoredMove& c) {
+        const ThreatSummary after = t(c);
+        return after[Four] != 0 && after[Three] != 0;
+    });
 }
 
-void defence_moves(Position& pos, MoveList& list) {
+size_t defence_moves(const Position& pos, ScoredMove* list, size_t count) {
     const int defender = side_of(pos);
     const int attacker = -defender;
     const ThreatSummary od = summary_of(pos, defender);
@@ -78,24 +79,23 @@ void defence_moves(Position& pos, MoveList& list) {
     auto s = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, defender, attacker); };
     auto w = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, defender, defender); };
 
-    if (od[Four] != 0 || od[OpenFour] != 0) {
-        list.clear();
-    } else if (oa[Four] != 0) {
-        keep_if(list, [&](const ScoredMove& c) { return s(c)[Four] == 0; });
-    } else if (od[OpenThree] != 0 || oa[OpenThree] == 0) {
-        list.clear();
-    } else if (od[Three] == 0) {
-        keep_if(list, [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree]; });
-    } else {
-        keep_if(list, [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree] || w(c)[Four] != 0; });
+    if (od[Four] != 0 || od[OpenFour] != 0) return 0;
+    if (oa[Four] != 0) {
+        return keep_if(list, count, [&](const ScoredMove& c) { return s(c)[Four] == 0; });
     }
+    if (od[OpenThree] != 0 || oa[OpenThree] == 0) return 0;
+    if (od[Three] == 0) {
+        return keep_if(list, count, [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree]; });
+    }
+    return keep_if(list, count,
+                   [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree] || w(c)[Four] != 0; });
 }
 
-int32_t threat_order_score(Position& pos, int8_t x, int8_t y, int colour) {
+int32_t threat_order_score(const Position& pos, int8_t x, int8_t y, int colour) {
     ThreatSummary first;
     ThreatSummary second;
-    count_point_lines(first, pos, x, y, 1, colour);
-    count_point_lines(second, pos, x, y, -1, colour);
+    count_point_lines(first, pos, x, y, 1, colour, 1);
+    count_point_lines(second, pos, x, y, -1, colour, 1);
     const int32_t va = point_value(first);
     const int32_t vb = point_value(second);
     return colour == 1 ? va - (vb >> 1) : vb - (va >> 1);

@@ -1,5 +1,6 @@
 #include "threats/threat_search.h"
 
+#include "position/candidates.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/evaluation.h"
@@ -22,42 +23,41 @@ bool threat_search(Position& pos, bool attacker_to_move) {
     if (out_of_time()) return false;
     if (threat_ply >= settings.threat_depth_limit) return false;
 
-    MoveList list;
-    const int n = settings.board_size;
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
-            if (pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) {
-                list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0});
-            }
-        }
-    }
+    NodeList list = push_node_list(static_cast<size_t>(settings.board_size * settings.board_size));
+    ScoredMove* entries = list.data();
+    list.size = collect_near_points(pos, entries);
     if (!attacker_to_move) {
-        defence_moves(pos, list);
+        list.size = defence_moves(pos, entries, list.size);
     } else if (threat_ply <= settings.live.threes_stage_plies) {
-        attack_moves_threes(pos, list);
+        list.size = attack_moves_threes(pos, entries, list.size);
     } else {
-        attack_moves_fours(pos, list);
+        list.size = attack_moves_fours(pos, entries, list.size);
     }
-    if (list.empty()) return false;
-
-    for (ScoredMove& entry : list) {
-        entry.score = threat_order_score(pos, entry.move.x, entry.move.y, pos.side_to_move);
+    if (list.size == 0) {
+        pop_node_list(list);
+        return false;
     }
-    sort_by_score(list);
+    for (size_t i = 0; i < list.size; ++i) {
+        entries[i].score = threat_order_score(pos, entries[i].move.x, entries[i].move.y, pos.side_to_move);
+    }
+    sort_by_score(entries, list.size);
+    shrink_node_list(list);
 
     bool proven = !attacker_to_move;
-    for (const ScoredMove& entry : list) {
-        make_move(pos, entry.move.x, entry.move.y);
+    for (size_t i = 0; i < list.size; ++i) {
+        const Move move = list[i].move;
+        make_move(pos, move.x, move.y);
         ++threat_ply;
         const bool child = threat_search(pos, !attacker_to_move);
         --threat_ply;
         undo_move(pos);
-        if (attacker_to_move && child) {
-            proven = true;
+        // One winning attack proves an attacker node; one holding defence refutes a defender node.
+        if (child == attacker_to_move) {
+            proven = attacker_to_move;
             break;
         }
-        if (!attacker_to_move && !child) return false;
     }
+    pop_node_list(list);
     if (!proven) return false;
     tt_store(pos.hash, TTEntry{Proven, ProvenDepth, attacker_to_move ? WinScore : LossScore});
     return true;
