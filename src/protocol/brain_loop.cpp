@@ -14,13 +14,14 @@ namespace {
 
 enum class Read { Ok, Bad, End };
 
-// After a failed read: Bad when the rest of the line can be dropped and the
-// loop go on, End when the input is exhausted.
+// After a failed read: End when the input ran out before the value, Bad when
+// the value was there but unreadable (the rest of its line is dropped; if that
+// reaches the end of the input, the next read ends the loop).
 Read failed_read(std::istream& in) {
     if (in.eof()) return Read::End;
     in.clear();
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return in.eof() ? Read::End : Read::Bad;
+    return Read::Bad;
 }
 
 template <typename Int>

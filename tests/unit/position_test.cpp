@@ -143,7 +143,7 @@ TEST(Position, StoneChangesProximityOnlyInsideTheBoard) {
         {0, 0, 7},    // 3 rays stay on the board
         {14, 14, 7},
         {0, 7, 11},
-        {1, 1, 11},
+        {1, 1, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

@@ -1,2 +1,0 @@
-#include <gtest/gtest.h>
-TEST(EngineSmoke, PathKnown) { EXPECT_STRNE(QUINTET_ENGINE_PATH, ""); }

@@ -1,0 +1,142 @@
+// The command loop run in-process on string streams, where the settings and the
+// whole position can be inspected after the input ends.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "protocol/brain_loop.h"
+#include "protocol/settings.h"
+#include "test_support.h"
+
+namespace quintet {
+namespace {
+
+std::string run(BrainLoop& loop, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    run_brain_loop(loop, in, out);
+    return out.str();
+}
+
+struct InfoCase {
+    const char* input;
+    const char* output;
+    int32_t budget_ms;  // live and baseline alike
+    int64_t time_left_ms;
+    int64_t match_time_ms;
+};
+
+TEST(BrainLoopInfo, SetsTheClockValues) {
+    const InfoCase cases[] = {
+        {"INFO timeout_turn 50\n", "", 100, 180000, 180000},
+        {"INFO timeout_turn 99\n", "", 100, 180000, 180000},
+        {"INFO timeout_turn -5\n", "", 100, 180000, 180000},
+        // The 170 ms margin applies only from 100 up, so budgets can go negative.
+        {"INFO timeout_turn 100\n", "", -70, 180000, 180000},
+        {"INFO timeout_turn 150\n", "", -20, 180000, 180000},
+        {"INFO timeout_turn 270\n", "", 100, 180000, 180000},
+        {"INFO timeout_turn 5000\n", "", 4830, 180000, 180000},
+        // Resets copy the baseline back, and INFO wrote the baseline too.
+        {"INFO timeout_turn 5000\nRESTART\n", "OK\n", 4830, 180000, 180000},
+        {"INFO timeout_turn 5000\nSTART 20\n", "OK\n", 4830, 180000, 180000},
+        // A bad value changes nothing and takes the rest of its line with it.
+        {"INFO timeout_turn 5000\nINFO timeout_turn abc BEGIN\n", "", 4830, 180000, 180000},
+        {"INFO timeout_turn 5000\nINFO timeout_turn 99999999999 BEGIN\n", "", 4830, 180000, 180000},
+        {"INFO timeout_turn 5000\nINFO timeout_turn 4294967396\n", "", 4830, 180000, 180000},
+        {"INFO time_left abc BEGIN\nBEGIN\n", "7,7\n", 29990, 180000, 180000},
+        // Keys are case-sensitive: an unknown key leaves its value to be read as a command.
+        {"INFO Timeout_turn 5000\n", "", 29990, 180000, 180000},
+        {"INFO TIMEOUT_TURN 5000\n", "", 29990, 180000, 180000},
+        {"INFO bogus RESTART\n", "OK\n", 29990, 180000, 180000},
+        // The match clock values are 64-bit and stored as sent.
+        {"INFO time_left 99999999999\n", "", 29990, 99999999999, 180000},
+        {"INFO time_left -5\n", "", 29990, -5, 180000},
+        {"INFO timeout_match 600000\n", "", 29990, 180000, 600000},
+        {"INFO max_memory 83886080\nINFO game_type 1\nINFO rule 4\nINFO folder RESTART\n", "", 29990, 180000, 180000},
+    };
+    for (const InfoCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::fresh_engine_state();
+        auto loop = std::make_unique<BrainLoop>();
+        EXPECT_EQ(run(*loop, c.input), c.output);
+        EXPECT_EQ(settings.live.turn_budget_ms, c.budget_ms);
+        EXPECT_EQ(settings.baseline.turn_budget_ms, c.budget_ms);
+        EXPECT_EQ(settings.time_left_ms, c.time_left_ms);
+        EXPECT_EQ(settings.match_time_ms, c.match_time_ms);
+        EXPECT_EQ(settings.board_size, std::string(c.input).find("START 20") != std::string::npos ? 20 : 15);
+    }
+}
+
+struct RefusalCase {
+    const char* command;
+    const char* output;
+};
+
+// Every refused command leaves the position exactly as the block built it:
+// stones, hash, summaries, proximity and both stacks.
+TEST(BrainLoopRefusals, LeaveThePositionUntouched) {
+    const char* block = "BOARD\n7,7,1\n8,8,2\n9,9,1\nDONE\n";
+    const RefusalCase cases[] = {
+        {"TURN 8,8\n", "ERROR\n"},
+        {"TURN 15,3\n", "ERROR\n"},
+        {"TURN 3,-1\n", "ERROR\n"},
+        {"TURN a,b BEGIN\n", "ERROR\n"},
+        {"TURN 7,99999999999 BEGIN\n", "ERROR\n"},
+        {"TAKEBACK 15,0\n", "ERROR\n"},
+        {"TAKEBACK x,1 BEGIN\n", "ERROR\n"},
+        {"START abc\n", "ERROR\n"},
+        {"START 4294967311\n", "ERROR\n"},
+        {"INFO timeout_turn abc BEGIN\nABOUT\n", "name=\"quintet\", version=\"1.0\", author=\"quintet authors\", country=\"-\"\n"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        test::fresh_engine_state();
+        auto loop = std::make_unique<BrainLoop>();
+        EXPECT_EQ(run(*loop, std::string(block) + c.command), c.output);
+        EXPECT_FALSE(loop->board.pending);
+        auto expected = std::make_unique<Position>();
+        test::play(*expected, "7,7 8,8 9,9");
+        EXPECT_TRUE(test::same_position(loop->position, *expected));
+        EXPECT_EQ(settings.board_size, 15);
+    }
+}
+
+struct BlockCase {
+    const char* block;
+    const char* output;
+    const char* stones;  // the position after the replay, in the order placed
+};
+
+TEST(BrainLoopBoard, PlacesOnlyWellFormedNewStonesInOrder) {
+    const BlockCase cases[] = {
+        {"BOARD\n7,7,1\n15,0,2\n8,8,1\nDONE\n", "ERROR\n", "7,7 8,8"},
+        {"BOARD\n7,7,1\n8,8,1\n7,7,1\n9,9,1\nDONE\n", "ERROR\n", "7,7 8,8 9,9"},
+        {"BOARD\n7,7\n7,7,1,2\na,b,1\n7,7,3\n7,7,1x\n6,6,1\nDONE\n", "ERROR\nERROR\nERROR\nERROR\nERROR\n", "6,6"},
+        // Colours alternate from the first player whatever the codes say.
+        {"BOARD\n3,3,2\n4,4,2\n5,5,1\nDONE\n", "", "3,3 4,4 5,5"},
+        {"BOARD\nDONE\n", "", ""},
+        {"BOARD\r\n3,3,1\r\n4,4,1\r\nDONE\r\n", "", "3,3 4,4"},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.block);
+        test::fresh_engine_state();
+        auto loop = std::make_unique<BrainLoop>();
+        // RESTART would clear the stones, so an unknown word triggers the replay.
+        EXPECT_EQ(run(*loop, std::string(c.block) + "NOTHING\n"), c.output);
+        auto expected = std::make_unique<Position>();
+        test::play(*expected, c.stones);
+        EXPECT_TRUE(test::same_position(loop->position, *expected));
+    }
+}
+
+TEST(BrainLoopEnd, StopsReadingAndClearsTheGame) {
+    test::fresh_engine_state();
+    auto loop = std::make_unique<BrainLoop>();
+    EXPECT_EQ(run(*loop, "BOARD\n7,7,1\nDONE\nEND\nRESTART\nBEGIN\n"), "");
+    EXPECT_EQ(loop->position.move_count, 0);
+}
+
+}  // namespace
+}  // namespace quintet

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "position/candidates.h"
+#include "position/position.h"
+#include "protocol/settings.h"
+#include "protocol/turn_driver.h"
+#include "test_support.h"
+
+using namespace quintet;
+
+namespace {
+
+// "x,y:score ..." so that a failing comparison shows both lists whole.
+std::string text(const MoveList& list) {
+    std::ostringstream out;
+    for (const ScoredMove& m : list) {
+        out << (out.tellp() > 0 ? " " : "") << int{m.move.x} << "," << int{m.move.y} << ":" << m.score;
+    }
+    return out.str();
+}
+
+// The given points, each with its own score so that a filter that drops or
+// rewrites scores shows up.
+MoveList tagged(const std::string& points) {
+    MoveList list;
+    std::istringstream words(points);
+    std::string word;
+    while (words >> word) {
+        int x = 0, y = 0;
+        char sep = 0;
+        std::istringstream(word) >> x >> sep >> y;
+        const int32_t score = 100 + static_cast<int32_t>(list.size());
+        list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
+    }
+    return list;
+}
+
+// Every empty point of the board in scan order (x outer), scores 1000, 1001, ...
+MoveList every_empty_point(const Position& pos) {
+    MoveList list;
+    const int n = settings.board_size;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (pos.cells[x][y] == 0) {
+                const int32_t score = 1000 + static_cast<int32_t>(list.size());
+                list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
+            }
+        }
+    }
+    return list;
+}
+
+// The entries of `list` at the given points, in the order they have in `list`.
+MoveList entries_at(const MoveList& list, const std::string& points) {
+    const MoveList wanted = tagged(points);
+    MoveList out;
+    for (const ScoredMove& m : list) {
+        for (const ScoredMove& w : wanted) {
+            if (m.move == w.move) out.push_back(m);
+        }
+    }
+    EXPECT_EQ(out.size(), wanted.size()) << "expected point missing from the candidates: " << points;
+    return out;
+}
+
+}  // namespace
+
+// After one +1 stone at (7,7) side -1 gets 13 + 40/2 beside it and 16 + 40/2 one point further.
+TEST(ScorePoint, OneStoneExample) {
+    struct Case {
+        int x, y, side;
+        int32_t expected;
+    };
+    const Case cases[] = {{7, 8, -1, 33}, {7, 9, -1, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " side " << c.side);
+        test::fresh_engine_state();
+        Position pos;
+        test::play(pos, "7,7");
+        const Position before = pos;
+        EXPECT_EQ(score_point(pos, c.x, c.y, c.side), c.expected);
+        EXPECT_TRUE(test::same_position(pos, before));
+    }
+}
+
+// The opponent's half is an arithmetic shift: an odd negative sum rounds down, not toward zero.
+// No short game gives a negative opponent sum, so one counter is lowered by hand.
+TEST(ScorePoint, NegativeOpponentSumRoundsDown) {
+    test::fresh_engine_state();
+    Position pos;
+    test::play(pos, "7,7");
+    // Opponent sum at (7,8) is 40; lowering side +1's One counter by 41 makes it -1.
+    pos.threats[0][One] = static_cast<int8_t>(pos.threats[0][One] - 41);
+    EXPECT_EQ(score_point(pos, 7, 8, -1), 13 - 1);
+}
+
+namespace {
+
+struct FilterCase {
+    const char* name;
+    const char* moves;
+    const char* candidates;  // nullptr: every empty point
+    const char* kept;        // nullptr: the list comes back unchanged
+};
+
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name << " [" << c.moves << "]"; }
+
+// Each threat rule of the filter, its keep test and its fall-back, plus the order in
+// which the rules are tried.
+const FilterCase filter_cases[] = {
+    // Side to move has a simple four (7,4..7,7 closed at 7,3): only the five stays.
+    {"own four", "7,4 0,0 7,5 0,2 7,6 0,4 7,7 7,3", nullptr, "7,8"},
+    {"own four, no five among the candidates", "7,4 0,0 7,5 0,2 7,6 0,4 7,7 7,3", "7,9 6,8 3,3", nullptr},
+    // An open four counts like a four: both ends make five.
+    {"own open four", "7,4 0,0 7,5 0,2 7,6 0,4 7,7 14,14", nullptr, "7,3 7,8"},
+    // Both sides have a four: making five comes before blocking (8,7).
+    {"own four before opponent four", "8,2 8,3 7,4 8,4 7,5 8,5 7,6 7,3 7,7 8,6", nullptr, "7,8"},
+    // Opponent's four 8,3..8,6 is closed at 8,2: only 8,7 takes it away.
+    {"opponent four", "8,2 8,3 0,0 8,4 0,14 8,5 14,0 8,6", nullptr, "8,7"},
+    // Two separate opponent fours: no single point removes both.
+    {"two opponent fours", "8,2 8,3 0,0 8,4 0,14 8,5 14,0 8,6 10,2 10,3 14,7 10,4 14,10 10,5 4,14 10,6", nullptr,
+     nullptr},
+    // Opponent four outranks the own open three at 7,4..7,6.
+    {"opponent four before own open three", "8,2 8,3 7,4 8,4 7,5 8,5 7,6 8,6", nullptr, "8,7"},
+    // An opponent open four without a simple four is not blocked by the four rule; the quiet
+    // rule applies and keeps the open twos with 2,10.
+    {"opponent open four is not a four", "0,0 8,3 0,14 8,4 2,10 8,5 14,0 8,6", "8,2 8,7 2,11 2,12 12,12", "2,11 2,12"},
+    // Own open three 7,6..7,8: 7,4 and 7,10 make only a four.
+    {"own open three", "7,7 0,0 7,6 0,14 7,8 14,0", nullptr, "7,5 7,9"},
+    {"own open three, no open four among the candidates", "7,7 0,0 7,6 0,14 7,8 14,0", "7,4 7,10 3,3", nullptr},
+    // Opponent open three 7,6..7,8 against the own closed three 2,2..2,4: blocks plus own fours.
+    // 7,4 and 7,10 leave the open three standing.
+    {"opponent open three, own three", "2,2 7,6 2,3 7,7 2,4 2,1 12,12 7,8", nullptr, "2,5 2,6 7,5 7,9"},
+    {"opponent open three, own three, nothing answers", "2,2 7,6 2,3 7,7 2,4 2,1 12,12 7,8", "7,4 7,10 12,13",
+     nullptr},
+    {"opponent open three, no own three", "12,12 7,6 0,8 7,7 4,0 7,8", nullptr, "7,5 7,9"},
+    {"opponent open three, no own three, no block", "12,12 7,6 0,8 7,7 4,0 7,8", "7,4 7,10 12,13", nullptr},
+    // Quiet: the edge two 0,0 0,1 can only become closed threes.
+    {"quiet, closed threes", "0,0 14,14 0,1 14,7", nullptr, "0,2 0,3 0,4"},
+    // Quiet: open twos with 7,7 at distance 1 to 3 stay, distance 4 gives only a closed two.
+    {"quiet, open twos", "7,7 0,0", "7,8 7,10 7,11 9,8 5,5 0,14", "7,8 7,10 5,5"},
+    // Side -1 has no stone: nothing it plays makes a two.
+    {"quiet, nothing develops", "7,7", "7,8 8,8 6,6", nullptr},
+    // An opponent open two ends the rules: 3,4 would make an own open two but is not looked at.
+    {"opponent open two", "7,7 3,3 7,8", "3,4 3,5 10,10", nullptr},
+    // An own closed three without any other threat: 0,3 makes a four but nothing is looked at.
+    {"own closed three", "0,0 14,14 0,1 14,7 0,2 7,0", "0,3 5,5 5,6", nullptr},
+};
+
+}  // namespace
+
+class FilterCandidates : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterCandidates, KeepsWhatTheThreatRuleCallsFor) {
+    const FilterCase& c = GetParam();
+    test::fresh_engine_state();
+    Position pos;
+    test::play(pos, c.moves);
+    const MoveList input = c.candidates ? tagged(c.candidates) : every_empty_point(pos);
+    const MoveList expected = c.kept ? entries_at(input, c.kept) : input;
+    const Position before = pos;
+
+    MoveList list = input;
+    filter_candidates(pos, list);
+
+    EXPECT_EQ(text(list), text(expected));
+    EXPECT_TRUE(test::same_position(pos, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FilterCandidates, testing::ValuesIn(filter_cases),
+                         [](const testing::TestParamInfo<FilterCase>& param_info) {
+                             std::string name;
+                             for (const char* p = param_info.param.name; *p; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST(FilterCandidatesEmpty, EmptyListStaysEmpty) {
+    const char* positions[] = {"7,4 0,0 7,5 0,2 7,6 0,4 7,7 7,3", "7,7 0,0 7,6 0,14 7,8 14,0", "7,7 0,0", "7,7 3,3 7,8"};
+    for (const char* moves : positions) {
+        SCOPED_TRACE(moves);
+        test::fresh_engine_state();
+        Position pos;
+        test::play(pos, moves);
+        MoveList list;
+        filter_candidates(pos, list);
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+// The root list is the influence scan scored for the side to move, then filtered, not sorted.
+TEST(RootCandidates, OpenThreeLeavesTheTwoOpenFourPoints) {
+    test::fresh_engine_state();
+    Position pos;
+    test::play(pos, "7,7 0,0 7,6 0,14 7,8 14,0");
+    const Position before = pos;
+    const MoveList roots = root_candidates(pos);
+    ASSERT_EQ(roots.size(), 2u) << text(roots);
+    EXPECT_EQ(roots[0].move, (Move{7, 5}));
+    EXPECT_EQ(roots[1].move, (Move{7, 9}));
+    for (const ScoredMove& m : roots) EXPECT_EQ(m.score, score_point(pos, m.move.x, m.move.y, 1));
+    EXPECT_TRUE(test::same_position(pos, before));
+}
+
+// An opponent stone weighs 2 next to it and 1 one point further, so only its 8 neighbours
+// reach 2; nothing develops for side -1, so the filter leaves them all.
+TEST(RootCandidates, OneOpponentStoneGivesItsNeighboursInScanOrder) {
+    test::fresh_engine_state();
+    Position pos;
+    test::play(pos, "7,7");
+    const MoveList roots = root_candidates(pos);
+    const Move expected[] = {{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}};
+    ASSERT_EQ(roots.size(), std::size(expected)) << text(roots);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        EXPECT_EQ(roots[i].move, expected[i]) << i;
+        EXPECT_EQ(roots[i].score, score_point(pos, expected[i].x, expected[i].y, -1)) << i;
+    }
+}
