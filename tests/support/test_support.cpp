@@ -56,10 +56,22 @@ void play(Position& pos, const std::string& moves) {
     });
 }
 
+void put_cell(Position& pos, int x, int y, int colour) {
+    if (pos.cells[x][y] != 0) clear_line_stone(pos.lines, x, y, pos.cells[x][y]);
+    pos.cells[x][y] = colour;
+    if (colour != 0) set_line_stone(pos.lines, x, y, colour);
+}
+
 void put_stones(Position& pos, const std::string& plus_stones, const std::string& minus_stones) {
     clear(pos);
-    for_each_point(plus_stones, [&](int x, int y) { pos.cells[x][y] = 1; });
-    for_each_point(minus_stones, [&](int x, int y) { pos.cells[x][y] = -1; });
+    for_each_point(plus_stones, [&](int x, int y) { put_cell(pos, x, y, 1); });
+    for_each_point(minus_stones, [&](int x, int y) { put_cell(pos, x, y, -1); });
+}
+
+std::optional<MoveList> cached_list(int move_count, uint64_t hash) {
+    const MoveListView view = move_cache_find(move_count, hash);
+    if (!view) return std::nullopt;
+    return MoveList(view.begin(), view.end());
 }
 
 bool same_position(const Position& a, const Position& b) {

@@ -1,8 +1,10 @@
 #pragma once
 // Fixtures shared by the unit tests.
+#include <optional>
 #include <string>
 
 #include "position/position.h"
+#include "search/scored_move.h"
 
 namespace quintet::test {
 
@@ -14,9 +16,15 @@ void fresh_engine_state(int board_size = 15);
 // Fails the current test on a malformed, off-board or occupied point.
 void play(Position& pos, const std::string& moves);
 
-// Writes stones straight into the cells of a cleared position (hash, proximity and
-// summaries untouched), for tests that read single line windows.
+// Writes stones straight into the cells and line rows of a cleared position (hash,
+// proximity and summaries untouched), for tests that read single line windows.
 void put_stones(Position& pos, const std::string& plus_stones, const std::string& minus_stones);
+
+// Writes one cell (0, +1 or -1) of the cells and the line rows, nothing else.
+void put_cell(Position& pos, int x, int y, int colour);
+
+// A copy of the list the move-list cache holds for a position, if any.
+std::optional<MoveList> cached_list(int move_count, uint64_t hash);
 
 // Every field of two positions equal (the used square of the grids, stacks included).
 bool same_position(const Position& a, const Position& b);

@@ -200,7 +200,7 @@ TEST(LineAnalysers, EveryDirectionReadsItsLineInOrder) {
             for (int i = -1; i <= len; ++i) {
                 const int x = 7 + (i - p.point) * dx;
                 const int y = 7 + (i - p.point) * dy;
-                pos.cells[x][y] = (i < 0 || i == len) ? -1 : (p.cells[i] == 'x' ? 1 : 0);
+                test::put_cell(pos, x, y, (i < 0 || i == len) ? -1 : (p.cells[i] == 'x' ? 1 : 0));
             }
             EXPECT_EQ(read_window(pos, 7, 7, 1, d, +1), only(p.kind));
             // For the other side the +1 stones cut the line into windows too short to count.

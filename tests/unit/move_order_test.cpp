@@ -101,14 +101,14 @@ TEST(NodeMoves, FirstVisitIgnoresTheCutOffMoveSecondVisitPromotesIt) {
     const MoveList first = node_moves(pos);
     EXPECT_EQ(text(first), "7,5:315 7,9:315");
     EXPECT_EQ(score_point(pos, 7, 5, 1), 315);
-    const MoveList* cached = move_cache_find(pos.move_count, pos.hash);
-    ASSERT_NE(cached, nullptr);
+    const auto cached = test::cached_list(pos.move_count, pos.hash);
+    ASSERT_TRUE(cached);
     EXPECT_EQ(text(*cached), text(first));
 
     const MoveList second = node_moves(pos);
     EXPECT_EQ(text(second), "7,9:10000 7,5:315");
     // The promotion went into the node's copy only.
-    EXPECT_EQ(text(*move_cache_find(pos.move_count, pos.hash)), "7,5:315 7,9:315");
+    EXPECT_EQ(text(*test::cached_list(pos.move_count, pos.hash)), "7,5:315 7,9:315");
     EXPECT_TRUE(test::same_position(pos, before));
 }
 
@@ -193,7 +193,7 @@ TEST(NodeMoves, SecondVisitPromotesTheCutOffMove) {
         if (c.cut_off) best_move_store(pos.hash, *c.cut_off);
 
         EXPECT_EQ(text(node_moves(pos)), c.expected);
-        EXPECT_EQ(text(*move_cache_find(pos.move_count, pos.hash)), text(c.cached));
+        EXPECT_EQ(text(*test::cached_list(pos.move_count, pos.hash)), text(c.cached));
         EXPECT_TRUE(test::same_position(pos, before));
     }
 }
@@ -218,7 +218,7 @@ TEST(NodeMoves, FullBoardGivesAnEmptyListAndCachesIt) {
     test::play(pos, all);
     ASSERT_EQ(pos.move_count, 36);
     EXPECT_TRUE(node_moves(pos).empty());
-    const MoveList* cached = move_cache_find(36, pos.hash);
-    ASSERT_NE(cached, nullptr);
+    const auto cached = test::cached_list(36, pos.hash);
+    ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->empty());
 }

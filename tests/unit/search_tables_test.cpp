@@ -27,8 +27,8 @@ TEST(MoveListCache, HasASlotForEveryStoneCountOfTheLargestBoard) {
     for (int slot : {0, 399, 400, 899, 900}) {
         SCOPED_TRACE(slot);
         move_cache_store(slot, Key, list_for(slot));
-        const MoveList* found = move_cache_find(slot, Key);
-        ASSERT_NE(found, nullptr);
+        const auto found = test::cached_list(slot, Key);
+        ASSERT_TRUE(found);
         EXPECT_EQ((*found)[0].score, slot);
     }
 }
@@ -38,15 +38,15 @@ TEST(MoveListCache, StoreCopiesAndOverwrites) {
     MoveList list = list_for(5);
     move_cache_store(5, Key, list);
     list[0].score = -1;  // the cache keeps its own copy
-    EXPECT_EQ((*move_cache_find(5, Key))[0].score, 5);
+    EXPECT_EQ((*test::cached_list(5, Key))[0].score, 5);
 
     move_cache_store(5, Key, list_for(7));
-    EXPECT_EQ((*move_cache_find(5, Key))[0].score, 7);
+    EXPECT_EQ((*test::cached_list(5, Key))[0].score, 7);
     EXPECT_EQ(move_cache_size(5), 1u);
 
     // The same key under another stone count is another entry.
-    EXPECT_EQ(move_cache_find(6, Key), nullptr);
-    EXPECT_EQ(move_cache_find(5, Key + 1), nullptr);
+    EXPECT_FALSE(test::cached_list(6, Key));
+    EXPECT_FALSE(test::cached_list(5, Key + 1));
 }
 
 TEST(MoveListCache, ClearingOneSlotLeavesItsNeighbours) {
@@ -54,8 +54,8 @@ TEST(MoveListCache, ClearingOneSlotLeavesItsNeighbours) {
     for (int slot : {4, 5, 6}) move_cache_store(slot, Key, list_for(slot));
     move_cache_clear_slot(5);
     EXPECT_EQ(move_cache_size(5), 0u);
-    EXPECT_NE(move_cache_find(4, Key), nullptr);
-    EXPECT_NE(move_cache_find(6, Key), nullptr);
+    EXPECT_TRUE(test::cached_list(4, Key));
+    EXPECT_TRUE(test::cached_list(6, Key));
 }
 
 // A turn that starts with n stones empties slots 0 .. n + 3 and nothing else, the other
@@ -75,11 +75,11 @@ TEST(EmptyingRules, TurnStartClearsTheLowSlotsOnly) {
         SCOPED_TRACE(slot);
         if (slot <= 13) {
             EXPECT_EQ(move_cache_size(slot), 0u);
-            EXPECT_EQ(move_cache_find(slot, Key), nullptr);
+            EXPECT_FALSE(test::cached_list(slot, Key));
         } else {
             EXPECT_EQ(move_cache_size(slot), 2u);
-            ASSERT_NE(move_cache_find(slot, Key), nullptr);
-            EXPECT_EQ((*move_cache_find(slot, Key))[0].score, slot);
+            ASSERT_TRUE(test::cached_list(slot, Key));
+            EXPECT_EQ((*test::cached_list(slot, Key))[0].score, slot);
         }
     }
     EXPECT_NE(tt_find(Key), nullptr);
@@ -123,7 +123,7 @@ TEST(TranspositionTable, StoreOverwritesWhateverWasThere) {
     // A shallower entry replaces the deeper one: there is no replacement rule.
     tt_store(Key, TTEntry{UpperBound, 2, -35});
     const TTEntry* found = tt_find(Key);
-    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found);
     EXPECT_EQ(found->kind, UpperBound);
     EXPECT_EQ(found->depth, 2);
     EXPECT_EQ(found->score, -35);
@@ -140,7 +140,7 @@ TEST(BestMoveTable, StoreEraseAndAbsentKeys) {
     test::fresh_engine_state();
     best_move_store(Key, Move{3, 4});
     best_move_erase(Key + 1);  // absent: nothing happens
-    ASSERT_NE(best_move_find(Key), nullptr);
+    ASSERT_TRUE(best_move_find(Key));
     EXPECT_EQ(*best_move_find(Key), (Move{3, 4}));
     EXPECT_EQ(best_move_size(), 1u);
 

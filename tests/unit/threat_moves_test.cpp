@@ -61,7 +61,7 @@ MoveList entries_at(const MoveList& list, const std::string& points) {
     return out;
 }
 
-using Filter = void (*)(Position&, MoveList&);
+using Filter = void (*)(const Position&, MoveList&);
 
 // Positions (side to move first in each comment), all played from the empty board.
 // +1 to move, simple four 7,4..7,7 closed at 7,3 by side -1.
