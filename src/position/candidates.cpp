@@ -19,42 +19,32 @@ namespace {
 struct PointProbe {
     const Position* pos;
     int x, y, own;
-    bool has_own_after_own = false, has_opp_emptied = false, has_opp_after_own = false;
-    ThreatSummary own_after_own, opp_emptied, opp_after_own;
+    bool has_t = false, has_opp = false;
+    ThreatSummary own_after_own = {}, opp_after_own = {}, opp_after_opp = {};
 
     // threats_after(P, own, own)
     const ThreatSummary& t() {
-        if (!has_own_after_own) {
+        if (!has_t) {
             own_after_own = threats_after(*pos, x, y, own, own);
-            has_own_after_own = true;
+            has_t = true;
         }
         return own_after_own;
     }
-    // The opponent's summary with its windows through the empty point taken out.
-    const ThreatSummary& opp_without_point() {
-        if (!has_opp_emptied) {
-            opp_emptied = summary_of(*pos, -own);
-            count_point_lines(opp_emptied, *pos, x, y, -own, 0, -1);
-            has_opp_emptied = true;
+    void read_opponent() {
+        if (!has_opp) {
+            threats_after_either(*pos, x, y, -own, opp_after_opp, opp_after_own);
+            has_opp = true;
         }
-        return opp_emptied;
     }
     // threats_after(P, own, opp)
     const ThreatSummary& u() {
-        if (!has_opp_after_own) {
-            opp_after_own = opp_without_point();
-            count_point_lines(opp_after_own, *pos, x, y, -own, own, 1);
-            has_opp_after_own = true;
-        }
+        read_opponent();
         return opp_after_own;
     }
-    // threats_after(P, opp, opp)
-    ThreatSummary opp_after_opp() {
-        ThreatSummary summary = opp_without_point();
-        count_point_lines(summary, *pos, x, y, -own, -own, 1);
-        return summary;
+    int32_t score() {
+        read_opponent();
+        return point_value(t()) + (point_value(opp_after_opp) >> 1);
     }
-    int32_t score() { return point_value(t()) + (point_value(opp_after_opp()) >> 1); }
 };
 
 enum class FilterRule { MakeFive, BlockFour, OpenFourFromThree, AnswerThreeWithThree, AnswerThree, Develop, None };

@@ -55,12 +55,98 @@ inline void count_line(ThreatSummary& summary, const LineBits& lines, int x, int
     count_line_bits(summary, own, blocked, at.bit, delta);
 }
 
-inline void count_all_lines(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int delta,
-                            int placed) {
-    count_line<0>(summary, lines, x, y, side, delta, placed);
-    count_line<1>(summary, lines, x, y, side, delta, placed);
-    count_line<2>(summary, lines, x, y, side, delta, placed);
-    count_line<3>(summary, lines, x, y, side, delta, placed);
+// One side's view of one line through an empty point: its stones and the
+// nearest cells either side that stop a walk. Every window the point can take
+// part in, with or without a stone on it, has its extent fixed by these.
+struct PointLine {
+    uint64_t own;
+    int bit;
+    int below;  // nearest blocked cell behind the point
+    int above;  // nearest blocked cell ahead of it
+};
+
+template <int D>
+inline PointLine read_point_line(const LineBits& lines, int x, int y, int side) {
+    const LineSpot at = line_spot<D>(x, y);
+    const int own_index = colour_index(side);
+    const uint64_t blocked = lines.stones[D][at.line][1 - own_index] | lines.walls[D][at.line];
+    PointLine line;
+    line.own = lines.stones[D][at.line][own_index];
+    line.bit = at.bit;
+    line.below = 63 - std::countl_zero(blocked & ((uint64_t{1} << at.bit) - 1));
+    line.above = at.bit + 1 + std::countr_zero(blocked >> (at.bit + 1));
+    return line;
+}
+
+// Kinds of the window through the point with it empty and with an own stone on it.
+inline void through_kinds(const PointLine& l, int& empty_kind, int& stone_kind) {
+    const int start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
+    const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
+    const uint32_t code = window_code(l.own, start, end - start + 1);
+    empty_kind = MirroredKindTable[code];
+    stone_kind = MirroredKindTable[code | (uint32_t{1} << (l.bit - start))];
+}
+
+inline int through_empty_kind(const PointLine& l) {
+    const int start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
+    const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
+    return MirroredKindTable[window_code(l.own, start, end - start + 1)];
+}
+
+// The halves either side when the other colour takes the point, nearest cell first.
+inline void add_halves(ThreatSummary& summary, const PointLine& l, int delta) {
+    const int behind_start = l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1;
+    bump(summary, WindowKindTable[window_code(l.own, behind_start, l.bit - behind_start)], delta);
+    const int ahead_end = l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1;
+    bump(summary, MirroredKindTable[window_code(l.own, l.bit + 1, ahead_end - l.bit)], delta);
+}
+
+// summary becomes what it would be with a stone of `colour` on the empty point.
+template <int D>
+inline void place_on_line(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int colour) {
+    const PointLine l = read_point_line<D>(lines, x, y, side);
+    if (colour == side) {
+        int empty_kind = -1, stone_kind = -1;
+        through_kinds(l, empty_kind, stone_kind);
+        bump(summary, empty_kind, -1);
+        bump(summary, stone_kind, 1);
+    } else {
+        bump(summary, through_empty_kind(l), -1);
+        add_halves(summary, l, 1);
+    }
+}
+
+inline void place_on_lines(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int colour) {
+    place_on_line<0>(summary, lines, x, y, side, colour);
+    place_on_line<1>(summary, lines, x, y, side, colour);
+    place_on_line<2>(summary, lines, x, y, side, colour);
+    place_on_line<3>(summary, lines, x, y, side, colour);
+}
+
+// Both outcomes for one side at once: with its own stone and with the other colour's.
+template <int D>
+inline void place_either_on_line(ThreatSummary& own_stone, ThreatSummary& other_stone, const LineBits& lines, int x,
+                                 int y, int side) {
+    const PointLine l = read_point_line<D>(lines, x, y, side);
+    int empty_kind = -1, stone_kind = -1;
+    through_kinds(l, empty_kind, stone_kind);
+    bump(own_stone, empty_kind, -1);
+    bump(own_stone, stone_kind, 1);
+    bump(other_stone, empty_kind, -1);
+    add_halves(other_stone, l, 1);
+}
+
+// The windows of `side` through the empty point with `placed` (0, +1 or -1) on it, added.
+template <int D>
+inline void add_point_line(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int placed) {
+    const PointLine l = read_point_line<D>(lines, x, y, side);
+    if (placed == -side) {
+        add_halves(summary, l, 1);
+        return;
+    }
+    int empty_kind = -1, stone_kind = -1;
+    through_kinds(l, empty_kind, stone_kind);
+    bump(summary, placed == side ? stone_kind : empty_kind, 1);
 }
 
 }  // namespace
@@ -87,23 +173,33 @@ void update_threats(Position& pos) {
     const int x = pos.last_move.x;
     const int y = pos.last_move.y;
     const int colour = pos.last_colour;
-    count_all_lines(pos.threats[0], pos.lines, x, y, 1, -1, 0);
-    count_all_lines(pos.threats[1], pos.lines, x, y, -1, -1, 0);
-    count_all_lines(pos.threats[0], pos.lines, x, y, 1, 1, colour);
-    count_all_lines(pos.threats[1], pos.lines, x, y, -1, 1, colour);
+    place_on_lines(pos.threats[0], pos.lines, x, y, 1, colour);
+    place_on_lines(pos.threats[1], pos.lines, x, y, -1, colour);
     pos.cells[x][y] = colour;
     set_line_stone(pos.lines, x, y, colour);
 }
 
 ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side) {
     ThreatSummary summary = summary_of(pos, side);
-    count_all_lines(summary, pos.lines, x, y, side, -1, 0);
-    count_all_lines(summary, pos.lines, x, y, side, 1, colour);
+    place_on_lines(summary, pos.lines, x, y, side, colour);
     return summary;
 }
 
-void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed, int delta) {
-    count_all_lines(summary, pos.lines, x, y, side, delta, placed);
+void threats_after_either(const Position& pos, int x, int y, int side, ThreatSummary& own_stone,
+                          ThreatSummary& other_stone) {
+    own_stone = summary_of(pos, side);
+    other_stone = own_stone;
+    place_either_on_line<0>(own_stone, other_stone, pos.lines, x, y, side);
+    place_either_on_line<1>(own_stone, other_stone, pos.lines, x, y, side);
+    place_either_on_line<2>(own_stone, other_stone, pos.lines, x, y, side);
+    place_either_on_line<3>(own_stone, other_stone, pos.lines, x, y, side);
+}
+
+void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed) {
+    add_point_line<0>(summary, pos.lines, x, y, side, placed);
+    add_point_line<1>(summary, pos.lines, x, y, side, placed);
+    add_point_line<2>(summary, pos.lines, x, y, side, placed);
+    add_point_line<3>(summary, pos.lines, x, y, side, placed);
 }
 
 }  // namespace quintet

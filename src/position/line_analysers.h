@@ -21,8 +21,13 @@ void update_threats(Position& pos);
 // (x, y). Read from the line rows; the position is not touched.
 ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side);
 
-// Adds (delta +1) or takes out (delta -1) the windows of `side` through (x, y)
-// in all four directions, with `placed` (0, +1 or -1) standing on (x, y).
-void count_point_lines(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed, int delta);
+// threats_after for both colours at once: `own_stone` with a stone of `side` on
+// the empty point, `other_stone` with one of the other colour.
+void threats_after_either(const Position& pos, int x, int y, int side, ThreatSummary& own_stone,
+                          ThreatSummary& other_stone);
+
+// Adds the windows of `side` through the empty point (x, y) in all four
+// directions, with `placed` (0, +1 or -1) standing on it.
+void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed);
 
 }  // namespace quintet
