@@ -137,3 +137,22 @@ inline constexpr std::array<int32_t, WindowCodeCount> MirroredKindTable = make_m
 inline constexpr std::array<int32_t, BackCodeCount> BackHalfTable = make_back_half_table();
 
 }  // namespace quintet
+
+namespace quintet {
+
+// The kind tables as counter slots for branch-free counting: a window that
+// counts for no kind goes to slot 9, past the nine real counters.
+inline constexpr int NoKindSlot = 9;
+
+constexpr std::array<uint8_t, WindowCodeCount> make_slot_table(const std::array<int32_t, WindowCodeCount>& kinds) {
+    std::array<uint8_t, WindowCodeCount> table{};
+    for (int code = 0; code < WindowCodeCount; ++code) {
+        table[code] = static_cast<uint8_t>(kinds[code] >= 0 ? kinds[code] : NoKindSlot);
+    }
+    return table;
+}
+
+inline constexpr std::array<uint8_t, WindowCodeCount> WindowSlotTable = make_slot_table(WindowKindTable);
+inline constexpr std::array<uint8_t, WindowCodeCount> MirroredSlotTable = make_slot_table(MirroredKindTable);
+
+}  // namespace quintet
