@@ -3,6 +3,7 @@
 #include <string>
 
 #include "position/position.h"
+#include "search/scored_move.h"
 
 namespace quintet::test {
 
@@ -17,6 +18,20 @@ void play(Position& pos, const std::string& moves);
 // Writes stones straight into the cells of a cleared position (hash, proximity and
 // summaries untouched), for tests that read single line windows.
 void put_stones(Position& pos, const std::string& plus_stones, const std::string& minus_stones);
+
+// "x,y:score ..." so that a failing comparison shows both lists whole.
+std::string list_text(const MoveList& list);
+
+// The given points "x,y ..." with scores 100, 101, ..., so that a filter that
+// drops or rewrites scores shows up.
+MoveList tagged(const std::string& points);
+
+// Every empty point of the board in scan order (x outer), scores 1000, 1001, ...
+MoveList every_empty_point(const Position& pos);
+
+// The entries of `list` at the given points, in the order they have in `list`;
+// fails the current test when one of the points is not there.
+MoveList entries_at(const MoveList& list, const std::string& points);
 
 // Every field of two positions equal (the used square of the grids, stacks included).
 bool same_position(const Position& a, const Position& b);
