@@ -74,6 +74,53 @@ std::optional<MoveList> cached_list(int move_count, uint64_t hash) {
     return MoveList(view.begin(), view.end());
 }
 
+std::string list_text(const MoveList& list) {
+    std::ostringstream out;
+    for (const ScoredMove& m : list) {
+        out << (out.tellp() > 0 ? " " : "") << int{m.move.x} << "," << int{m.move.y} << ":" << m.score;
+    }
+    return out.str();
+}
+
+MoveList tagged(const std::string& points) {
+    MoveList list;
+    std::istringstream words(points);
+    std::string word;
+    while (words >> word) {
+        int x = 0, y = 0;
+        char sep = 0;
+        std::istringstream(word) >> x >> sep >> y;
+        const int32_t score = 100 + static_cast<int32_t>(list.size());
+        list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
+    }
+    return list;
+}
+
+MoveList every_empty_point(const Position& pos) {
+    MoveList list;
+    const int n = settings.board_size;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (pos.cells[x][y] != 0) continue;
+            const int32_t score = 1000 + static_cast<int32_t>(list.size());
+            list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
+        }
+    }
+    return list;
+}
+
+MoveList entries_at(const MoveList& list, const std::string& points) {
+    const MoveList wanted = tagged(points);
+    MoveList out;
+    for (const ScoredMove& m : list) {
+        for (const ScoredMove& w : wanted) {
+            if (m.move == w.move) out.push_back(m);
+        }
+    }
+    EXPECT_EQ(out.size(), wanted.size()) << "expected point missing from the candidates: " << points;
+    return out;
+}
+
 bool same_position(const Position& a, const Position& b) {
     const int n = settings.board_size;
     for (int x = 0; x < n; ++x) {

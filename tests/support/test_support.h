@@ -26,6 +26,20 @@ void put_cell(Position& pos, int x, int y, int colour);
 // A copy of the list the move-list cache holds for a position, if any.
 std::optional<MoveList> cached_list(int move_count, uint64_t hash);
 
+// "x,y:score ..." so that a failing comparison shows both lists whole.
+std::string list_text(const MoveList& list);
+
+// The given points "x,y ..." with scores 100, 101, ..., so that a filter that
+// drops or rewrites scores shows up.
+MoveList tagged(const std::string& points);
+
+// Every empty point of the board in scan order (x outer), scores 1000, 1001, ...
+MoveList every_empty_point(const Position& pos);
+
+// The entries of `list` at the given points, in the order they have in `list`;
+// fails the current test when one of the points is not there.
+MoveList entries_at(const MoveList& list, const std::string& points);
+
 // Every field of two positions equal (the used square of the grids, stacks included).
 bool same_position(const Position& a, const Position& b);
 

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "position/candidates.h"
@@ -12,63 +11,6 @@
 #include "test_support.h"
 
 using namespace quintet;
-
-namespace {
-
-// "x,y:score ..." so that a failing comparison shows both lists whole.
-std::string text(const MoveList& list) {
-    std::ostringstream out;
-    for (const ScoredMove& m : list) {
-        out << (out.tellp() > 0 ? " " : "") << int{m.move.x} << "," << int{m.move.y} << ":" << m.score;
-    }
-    return out.str();
-}
-
-// The given points, each with its own score so that a filter that drops or
-// rewrites scores shows up.
-MoveList tagged(const std::string& points) {
-    MoveList list;
-    std::istringstream words(points);
-    std::string word;
-    while (words >> word) {
-        int x = 0, y = 0;
-        char sep = 0;
-        std::istringstream(word) >> x >> sep >> y;
-        const int32_t score = 100 + static_cast<int32_t>(list.size());
-        list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
-    }
-    return list;
-}
-
-// Every empty point of the board in scan order (x outer), scores 1000, 1001, ...
-MoveList every_empty_point(const Position& pos) {
-    MoveList list;
-    const int n = settings.board_size;
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
-            if (pos.cells[x][y] == 0) {
-                const int32_t score = 1000 + static_cast<int32_t>(list.size());
-                list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
-            }
-        }
-    }
-    return list;
-}
-
-// The entries of `list` at the given points, in the order they have in `list`.
-MoveList entries_at(const MoveList& list, const std::string& points) {
-    const MoveList wanted = tagged(points);
-    MoveList out;
-    for (const ScoredMove& m : list) {
-        for (const ScoredMove& w : wanted) {
-            if (m.move == w.move) out.push_back(m);
-        }
-    }
-    EXPECT_EQ(out.size(), wanted.size()) << "expected point missing from the candidates: " << points;
-    return out;
-}
-
-}  // namespace
 
 // After one +1 stone at (7,7) side -1 gets 13 + 40/2 beside it and 16 + 40/2 one point further.
 TEST(ScorePoint, OneStoneExample) {
@@ -161,14 +103,14 @@ TEST_P(FilterCandidates, KeepsWhatTheThreatRuleCallsFor) {
     test::fresh_engine_state();
     Position pos;
     test::play(pos, c.moves);
-    const MoveList input = c.candidates ? tagged(c.candidates) : every_empty_point(pos);
-    const MoveList expected = c.kept ? entries_at(input, c.kept) : input;
+    const MoveList input = c.candidates ? test::tagged(c.candidates) : test::every_empty_point(pos);
+    const MoveList expected = c.kept ? test::entries_at(input, c.kept) : input;
     const Position before = pos;
 
     MoveList list = input;
     filter_candidates(pos, list);
 
-    EXPECT_EQ(text(list), text(expected));
+    EXPECT_EQ(test::list_text(list), test::list_text(expected));
     EXPECT_TRUE(test::same_position(pos, before));
 }
 
@@ -201,7 +143,7 @@ TEST(RootCandidates, OpenThreeLeavesTheTwoOpenFourPoints) {
     test::play(pos, "7,7 0,0 7,6 0,14 7,8 14,0");
     const Position before = pos;
     const MoveList roots = root_candidates(pos);
-    ASSERT_EQ(roots.size(), 2u) << text(roots);
+    ASSERT_EQ(roots.size(), 2u) << test::list_text(roots);
     EXPECT_EQ(roots[0].move, (Move{7, 5}));
     EXPECT_EQ(roots[1].move, (Move{7, 9}));
     for (const ScoredMove& m : roots) EXPECT_EQ(m.score, score_point(pos, m.move.x, m.move.y, 1));
@@ -216,7 +158,7 @@ TEST(RootCandidates, OneOpponentStoneGivesItsNeighboursInScanOrder) {
     test::play(pos, "7,7");
     const MoveList roots = root_candidates(pos);
     const Move expected[] = {{6, 6}, {6, 7}, {6, 8}, {7, 6}, {7, 8}, {8, 6}, {8, 7}, {8, 8}};
-    ASSERT_EQ(roots.size(), std::size(expected)) << text(roots);
+    ASSERT_EQ(roots.size(), std::size(expected)) << test::list_text(roots);
     for (size_t i = 0; i < roots.size(); ++i) {
         EXPECT_EQ(roots[i].move, expected[i]) << i;
         EXPECT_EQ(roots[i].score, score_point(pos, expected[i].x, expected[i].y, -1)) << i;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,6 @@
 using namespace quintet;
 
 namespace {
-
-std::string text(const MoveList& list) {
-    std::ostringstream out;
-    for (const ScoredMove& m : list) {
-        out << (out.tellp() > 0 ? " " : "") << int{m.move.x} << "," << int{m.move.y} << ":" << m.score;
-    }
-    return out.str();
-}
 
 ScoredMove entry(int x, int y, int32_t score) {
     return ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score};
@@ -65,7 +56,7 @@ TEST(SortByScore, ShortListsAreStable) {
         std::stable_sort(expected.begin(), expected.end(), by_score_desc);
         MoveList list = input;
         sort_by_score(list);
-        EXPECT_EQ(text(list), text(expected));
+        EXPECT_EQ(test::list_text(list), test::list_text(expected));
     }
 }
 
@@ -86,7 +77,7 @@ TEST(SortByScore, LongListsAreDescendingPermutations) {
         MoveList sorted_input = input, sorted_output = list;
         std::sort(sorted_input.begin(), sorted_input.end(), by_point);
         std::sort(sorted_output.begin(), sorted_output.end(), by_point);
-        EXPECT_EQ(text(sorted_output), text(sorted_input));
+        EXPECT_EQ(test::list_text(sorted_output), test::list_text(sorted_input));
     }
 }
 
@@ -99,16 +90,16 @@ TEST(NodeMoves, FirstVisitIgnoresTheCutOffMoveSecondVisitPromotesIt) {
     best_move_store(pos.hash, Move{7, 9});
 
     const MoveList first = node_moves(pos);
-    EXPECT_EQ(text(first), "7,5:315 7,9:315");
+    EXPECT_EQ(test::list_text(first), "7,5:315 7,9:315");
     EXPECT_EQ(score_point(pos, 7, 5, 1), 315);
     const auto cached = test::cached_list(pos.move_count, pos.hash);
     ASSERT_TRUE(cached);
-    EXPECT_EQ(text(*cached), text(first));
+    EXPECT_EQ(test::list_text(*cached), test::list_text(first));
 
     const MoveList second = node_moves(pos);
-    EXPECT_EQ(text(second), "7,9:10000 7,5:315");
+    EXPECT_EQ(test::list_text(second), "7,9:10000 7,5:315");
     // The promotion went into the node's copy only.
-    EXPECT_EQ(text(*test::cached_list(pos.move_count, pos.hash)), "7,5:315 7,9:315");
+    EXPECT_EQ(test::list_text(*test::cached_list(pos.move_count, pos.hash)), "7,5:315 7,9:315");
     EXPECT_TRUE(test::same_position(pos, before));
 }
 
@@ -147,7 +138,7 @@ TEST(NodeMoves, FirstVisitIsTheScoredScanSortedHighestFirst) {
     const bool has_tie = std::adjacent_find(list.begin(), list.end(), [](const ScoredMove& a, const ScoredMove& b) {
                              return a.score == b.score;
                          }) != list.end();
-    EXPECT_TRUE(has_tie) << text(list);
+    EXPECT_TRUE(has_tie) << test::list_text(list);
 }
 
 // One stone: its 8 neighbours all score 33 for side -1 and keep their scan order.
@@ -155,7 +146,7 @@ TEST(NodeMoves, EqualScoresKeepScanOrder) {
     test::fresh_engine_state();
     Position pos;
     test::play(pos, "7,7");
-    EXPECT_EQ(text(node_moves(pos)), "6,6:33 6,7:33 6,8:33 7,6:33 7,8:33 8,6:33 8,7:33 8,8:33");
+    EXPECT_EQ(test::list_text(node_moves(pos)), "6,6:33 6,7:33 6,8:33 7,6:33 7,8:33 8,6:33 8,7:33 8,8:33");
 }
 
 // Second visits, from a list planted in the cache under the position's own key.
@@ -192,8 +183,8 @@ TEST(NodeMoves, SecondVisitPromotesTheCutOffMove) {
         move_cache_store(pos.move_count, pos.hash, c.cached);
         if (c.cut_off) best_move_store(pos.hash, *c.cut_off);
 
-        EXPECT_EQ(text(node_moves(pos)), c.expected);
-        EXPECT_EQ(text(*test::cached_list(pos.move_count, pos.hash)), text(c.cached));
+        EXPECT_EQ(test::list_text(node_moves(pos)), c.expected);
+        EXPECT_EQ(test::list_text(*test::cached_list(pos.move_count, pos.hash)), test::list_text(c.cached));
         EXPECT_TRUE(test::same_position(pos, before));
     }
 }
@@ -205,7 +196,7 @@ TEST(NodeMoves, CutOffMoveOfAnotherPositionIsIgnored) {
     test::play(pos, "7,7");
     move_cache_store(pos.move_count, pos.hash, {entry(6, 6, 5), entry(6, 7, 50)});
     best_move_store(pos.hash ^ 1, Move{6, 6});
-    EXPECT_EQ(text(node_moves(pos)), "6,6:5 6,7:50");
+    EXPECT_EQ(test::list_text(node_moves(pos)), "6,6:5 6,7:50");
 }
 
 TEST(NodeMoves, FullBoardGivesAnEmptyListAndCachesIt) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <sstream>
 #include <string>
 
 #include "position/position.h"
@@ -12,54 +11,6 @@
 using namespace quintet;
 
 namespace {
-
-std::string points_of(const MoveList& list) {
-    std::ostringstream out;
-    for (const ScoredMove& m : list) {
-        out << (out.tellp() > 0 ? " " : "") << int{m.move.x} << "," << int{m.move.y} << ":" << m.score;
-    }
-    return out.str();
-}
-
-// The given points with scores 100, 101, ... that the filters must carry along untouched.
-MoveList tagged(const std::string& points) {
-    MoveList list;
-    std::istringstream words(points);
-    std::string word;
-    while (words >> word) {
-        int x = 0, y = 0;
-        char sep = 0;
-        std::istringstream(word) >> x >> sep >> y;
-        const int32_t score = 100 + static_cast<int32_t>(list.size());
-        list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
-    }
-    return list;
-}
-
-MoveList every_empty_point(const Position& pos) {
-    MoveList list;
-    for (int x = 0; x < settings.board_size; ++x) {
-        for (int y = 0; y < settings.board_size; ++y) {
-            if (pos.cells[x][y] != 0) continue;
-            const int32_t score = 1000 + static_cast<int32_t>(list.size());
-            list.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, score});
-        }
-    }
-    return list;
-}
-
-// The entries of `list` at the given points, in the order they have in `list`.
-MoveList entries_at(const MoveList& list, const std::string& points) {
-    const MoveList wanted = tagged(points);
-    MoveList out;
-    for (const ScoredMove& m : list) {
-        for (const ScoredMove& w : wanted) {
-            if (m.move == w.move) out.push_back(m);
-        }
-    }
-    EXPECT_EQ(out.size(), wanted.size()) << "expected point missing from the candidates: " << points;
-    return out;
-}
 
 using Filter = void (*)(const Position&, MoveList&);
 
@@ -175,14 +126,14 @@ TEST_P(ThreatFilters, KeepWhatTheNodeRuleCallsFor) {
     test::fresh_engine_state();
     Position pos;
     test::play(pos, c.moves);
-    const MoveList input = c.candidates ? tagged(c.candidates) : every_empty_point(pos);
-    const MoveList expected = entries_at(input, c.kept);
+    const MoveList input = c.candidates ? test::tagged(c.candidates) : test::every_empty_point(pos);
+    const MoveList expected = test::entries_at(input, c.kept);
     const Position before = pos;
 
     MoveList list = input;
     c.filter(pos, list);
 
-    EXPECT_EQ(points_of(list), points_of(expected));
+    EXPECT_EQ(test::list_text(list), test::list_text(expected));
     EXPECT_TRUE(test::same_position(pos, before));
 }
 
