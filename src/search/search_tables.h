@@ -17,7 +17,12 @@ struct TTEntry {
 
 // One slot per possible stone count of the largest board (30 x 30 and empty).
 inline constexpr int MoveListSlots = BoardCells + 1;
-inline constexpr uint64_t WorkingSetLimit = 314572800;  // 300 MiB
+// 300 MiB. A test build may lower it (never the engine) to watch the tables being emptied.
+#ifdef QUINTET_WORKING_SET_LIMIT
+inline constexpr uint64_t WorkingSetLimit = QUINTET_WORKING_SET_LIMIT;
+#else
+inline constexpr uint64_t WorkingSetLimit = 314572800;
+#endif
 
 // Set when the alpha-beta search stops on time; while set only proven results are stored.
 extern bool SearchAborted;
