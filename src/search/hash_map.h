@@ -9,45 +9,56 @@ namespace quintet {
 // overwrite), erase and clear, nothing more. Open addressing with linear
 // probing keeps every entry in one array, so a store allocates only when the
 // table doubles; the keys are Zobrist hashes and need no further mixing.
+// Key 0 marks a free slot, so the one position that hashes to 0 (the empty
+// board, or a rare coincidence) is kept beside the array.
 template <typename V>
 class HashMap {
 public:
     const V* find(uint64_t key) const {
+        if (key == 0) return has_zero_ ? &zero_value_ : nullptr;
         if (count_ == 0) return nullptr;
         for (size_t i = index(key);; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
-            if (!slot.used) return nullptr;
             if (slot.key == key) return &slot.value;
+            if (slot.key == 0) return nullptr;
         }
     }
 
-    V& store(uint64_t key, const V& value) {
+    void store(uint64_t key, const V& value) {
+        if (key == 0) {
+            has_zero_ = true;
+            zero_value_ = value;
+            return;
+        }
         if (2 * (count_ + 1) > capacity_) grow();
         for (size_t i = index(key);; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
-            if (!slot.used) {
-                slot.used = true;
+            if (slot.key == key) {
+                slot.value = value;
+                return;
+            }
+            if (slot.key == 0) {
                 slot.key = key;
                 slot.value = value;
                 ++count_;
-                return slot.value;
-            }
-            if (slot.key == key) {
-                slot.value = value;
-                return slot.value;
+                return;
             }
         }
     }
 
     void erase(uint64_t key) {
+        if (key == 0) {
+            has_zero_ = false;
+            return;
+        }
         if (count_ == 0) return;
         size_t hole = index(key);
         for (;; hole = (hole + 1) & mask_) {
-            if (!slots_[hole].used) return;
+            if (slots_[hole].key == 0) return;
             if (slots_[hole].key == key) break;
         }
         // Shift later members of the probe run back so that no lookup stops early.
-        for (size_t i = (hole + 1) & mask_; slots_[i].used; i = (i + 1) & mask_) {
+        for (size_t i = (hole + 1) & mask_; slots_[i].key != 0; i = (i + 1) & mask_) {
             const size_t home = index(slots_[i].key);
             const bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
             if (movable) {
@@ -55,7 +66,7 @@ public:
                 hole = i;
             }
         }
-        slots_[hole].used = false;
+        slots_[hole].key = 0;
         --count_;
     }
 
@@ -65,15 +76,15 @@ public:
         capacity_ = 0;
         mask_ = 0;
         count_ = 0;
+        has_zero_ = false;
     }
 
-    size_t size() const { return count_; }
+    size_t size() const { return count_ + (has_zero_ ? 1 : 0); }
 
 private:
     struct Slot {
         uint64_t key;
         V value;
-        bool used;
     };
 
     size_t index(uint64_t key) const { return static_cast<size_t>(key ^ (key >> 32)) & mask_; }
@@ -82,12 +93,12 @@ private:
         const size_t new_capacity = capacity_ == 0 ? 16 : 2 * capacity_;
         std::unique_ptr<Slot[]> old = std::move(slots_);
         const size_t old_capacity = capacity_;
-        slots_ = std::make_unique<Slot[]>(new_capacity);  // value-initialised: every slot unused
+        slots_ = std::make_unique<Slot[]>(new_capacity);  // value-initialised: every key 0, every slot free
         capacity_ = new_capacity;
         mask_ = new_capacity - 1;
         count_ = 0;
         for (size_t i = 0; i < old_capacity; ++i) {
-            if (old[i].used) store(old[i].key, old[i].value);
+            if (old[i].key != 0) store(old[i].key, old[i].value);
         }
     }
 
@@ -95,6 +106,8 @@ private:
     size_t capacity_ = 0;
     size_t mask_ = 0;
     size_t count_ = 0;
+    bool has_zero_ = false;
+    V zero_value_{};
 };
 
 }  // namespace quintet

@@ -1,6 +1,8 @@
 #include "search/search_tables.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "search/hash_map.h"
@@ -14,15 +16,21 @@ namespace {
 HashMap<TTEntry> transpositions;
 HashMap<Move> best_moves;
 
-// One slot of the move-list cache: the lists back to back in one array, and
-// where each position's list starts.
+// One slot of the move-list cache: the lists back to back in fixed-size
+// chunks (a list never spans two), and where each position's list starts.
+// Chunks never move, so the cache grows without copying or doubling.
+inline constexpr size_t ChunkEntries = size_t{1} << 14;
+static_assert(ChunkEntries >= BoardCells);
+
 struct ListRef {
-    uint32_t offset;
-    uint32_t length;
+    uint32_t chunk;
+    uint16_t offset;
+    uint16_t length;
 };
 struct MoveListSlot {
     HashMap<ListRef> index;
-    std::vector<ScoredMove> entries;
+    std::vector<std::unique_ptr<ScoredMove[]>> chunks;
+    size_t used_in_last = 0;
 };
 std::array<MoveListSlot, MoveListSlots> move_lists;
 
@@ -46,16 +54,22 @@ MoveListView move_cache_find(int move_count, uint64_t hash) {
     const MoveListSlot& slot = move_lists[move_count];
     const ListRef* ref = slot.index.find(hash);
     if (ref == nullptr) return {};
-    return MoveListView{slot.entries.data() + ref->offset, ref->length, true};
+    return MoveListView{slot.chunks[ref->chunk].get() + ref->offset, ref->length, true};
 }
 
 void move_cache_store(int move_count, uint64_t hash, const ScoredMove* list, size_t length) {
     if (!valid_slot(move_count)) return;
     MoveListSlot& slot = move_lists[move_count];
-    // An overwritten list stays in the array unused until the slot is cleared.
-    const auto offset = static_cast<uint32_t>(slot.entries.size());
-    slot.entries.insert(slot.entries.end(), list, list + length);
-    slot.index.store(hash, ListRef{offset, static_cast<uint32_t>(length)});
+    if (slot.chunks.empty() || slot.used_in_last + length > ChunkEntries) {
+        slot.chunks.push_back(std::make_unique_for_overwrite<ScoredMove[]>(ChunkEntries));
+        slot.used_in_last = 0;
+    }
+    // An overwritten list stays in its chunk unused until the slot is cleared.
+    const ListRef ref{static_cast<uint32_t>(slot.chunks.size() - 1), static_cast<uint16_t>(slot.used_in_last),
+                      static_cast<uint16_t>(length)};
+    std::copy(list, list + length, slot.chunks.back().get() + slot.used_in_last);
+    slot.used_in_last += length;
+    slot.index.store(hash, ref);
 }
 
 void move_cache_store(int move_count, uint64_t hash, const MoveList& list) {
@@ -66,7 +80,8 @@ void move_cache_clear_slot(int move_count) {
     if (!valid_slot(move_count)) return;
     MoveListSlot& slot = move_lists[move_count];
     slot.index.clear();
-    std::vector<ScoredMove>().swap(slot.entries);
+    std::vector<std::unique_ptr<ScoredMove[]>>().swap(slot.chunks);
+    slot.used_in_last = 0;
 }
 
 void move_cache_clear_all() {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <thread>
 
 #include "protocol/memory_probe.h"
@@ -133,11 +133,14 @@ TEST(MemoryProbe, ReportsTheResidentSizeAndSeesItGrow) {
     const uint64_t before = working_set_bytes();
     EXPECT_GT(before, 0u);
 
+    // A fresh mapping, so that the pages cannot be ones the allocator already holds.
     constexpr size_t Size = size_t{64} << 20;
-    std::unique_ptr<char[]> block(new char[Size]);
-    volatile char* bytes = block.get();
+    void* block = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    volatile char* bytes = static_cast<char*>(block);
     for (size_t i = 0; i < Size; i += 4096) bytes[i] = static_cast<char>(i >> 12 | 1);
     const uint64_t after = working_set_bytes();
+    munmap(block, Size);
     // Allow slack for pages the allocator or the system already held or trimmed.
     EXPECT_GE(after, before + (uint64_t{48} << 20)) << "before " << before << ", after " << after;
 }
