@@ -9,51 +9,8 @@
 namespace quintet {
 namespace {
 
-inline void bump(ThreatSummary& summary, int kind, int delta) {
-    if (kind >= 0) summary[kind] = static_cast<int8_t>(summary[kind] + delta);
-}
-
 inline uint32_t window_code(uint64_t own, int start, int len) {
     return (uint32_t{1} << len) | static_cast<uint32_t>((own >> start) & ((uint64_t{1} << len) - 1));
-}
-
-// One line of one side: `own` are its stones, `blocked` the cells that stop a
-// walk (opponent stones and walls), `bit` the analysed cell. The walls make
-// sure a blocked cell exists on either side within the row.
-inline void count_line_bits(ThreatSummary& summary, uint64_t own, uint64_t blocked, int bit, int delta) {
-    const uint64_t below = blocked & ((uint64_t{1} << bit) - 1);
-    const int nearest_below = 63 - std::countl_zero(below);
-    const int nearest_above = bit + 1 + std::countr_zero(blocked >> (bit + 1));
-    if (((blocked >> bit) & 1) == 0) {
-        // A window through the cell: up to 5 cells on either side, read from
-        // the far end behind it, so its code is the mirror of the row's bits.
-        const int start = bit - 5 > nearest_below + 1 ? bit - 5 : nearest_below + 1;
-        const int end = bit + 5 < nearest_above - 1 ? bit + 5 : nearest_above - 1;
-        bump(summary, MirroredKindTable[window_code(own, start, end - start + 1)], delta);
-        return;
-    }
-    // The cell blocks this side: the halves behind and ahead, each read nearest cell first.
-    const int behind_start = bit - 6 > nearest_below + 1 ? bit - 6 : nearest_below + 1;
-    bump(summary, WindowKindTable[window_code(own, behind_start, bit - behind_start)], delta);
-    const int ahead_end = bit + 6 < nearest_above - 1 ? bit + 6 : nearest_above - 1;
-    bump(summary, MirroredKindTable[window_code(own, bit + 1, ahead_end - bit)], delta);
-}
-
-// The window of `side` through (x, y) in direction D, with `placed` (0, +1 or
-// -1) standing on (x, y) in place of what the rows hold there.
-template <int D>
-inline void count_line(ThreatSummary& summary, const LineBits& lines, int x, int y, int side, int delta, int placed) {
-    const LineSpot at = line_spot<D>(x, y);
-    const int own_index = colour_index(side);
-    const uint64_t cell = uint64_t{1} << at.bit;
-    uint64_t own = lines.stones[D][at.line][own_index];
-    uint64_t blocked = lines.stones[D][at.line][1 - own_index] | lines.walls[D][at.line];
-    if (placed == side) {
-        own |= cell;
-    } else if (placed == -side) {
-        blocked |= cell;
-    }
-    count_line_bits(summary, own, blocked, at.bit, delta);
 }
 
 // A summary being worked on, with a tenth counter that takes the windows that
@@ -76,8 +33,8 @@ inline ThreatSummary stored(const Tally& t) {
 
 inline void tally(Tally& t, int slot, int delta) { t.count[slot] = static_cast<int8_t>(t.count[slot] + delta); }
 
-// One side's view of one line through an empty point: its stones and the
-// nearest cells either side that stop a walk. Every window the point can take
+// One side's view of one line through a point: its stones and the
+// nearest cells either side that stop a walk (the point itself aside). Every window the point can take
 // part in, with or without a stone on it, has its extent fixed by these.
 struct PointLine {
     uint64_t own;
@@ -99,7 +56,8 @@ inline PointLine read_point_line(const LineBits& lines, int x, int y, int side) 
     return line;
 }
 
-// Kinds of the window through the point with it empty and with an own stone on it.
+// Kinds of the window through the point as the rows hold it (empty, for the
+// searches' callers) and with an own stone on it.
 inline void through_kinds(const PointLine& l, int& empty_kind, int& stone_kind) {
     const int start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
     const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
@@ -172,13 +130,30 @@ inline void add_point_line(Tally& summary, const LineBits& lines, int x, int y, 
 
 }  // namespace
 
+namespace {
+
+// The window (or the two halves) of `side` through (x, y) as the board holds it.
+template <int D>
+void count_board_line(ThreatSummary& summary, const Position& pos, int x, int y, int side, int delta) {
+    const PointLine l = read_point_line<D>(pos.lines, x, y, side);
+    Tally t = load_tally(summary);
+    if (pos.cells[x][y] == -side) {
+        add_halves(t, l, delta);
+    } else {
+        tally(t, through_empty_kind(l), delta);  // the rows hold the point's own stone, if any
+    }
+    summary = stored(t);
+}
+
+}  // namespace
+
 template <Direction D>
 void add_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side) {
-    count_line<static_cast<int>(D)>(summary, pos.lines, x, y, side, 1, 0);
+    count_board_line<static_cast<int>(D)>(summary, pos, x, y, side, 1);
 }
 template <Direction D>
 void remove_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side) {
-    count_line<static_cast<int>(D)>(summary, pos.lines, x, y, side, -1, 0);
+    count_board_line<static_cast<int>(D)>(summary, pos, x, y, side, -1);
 }
 
 template void add_line_threats<Direction::AlongY>(ThreatSummary&, const Position&, int, int, int);
