@@ -1,7 +1,7 @@
 // Coverage-guided fuzz target for the command loop: arbitrary bytes go to
 // run_brain_loop in-process and every reply is checked as it is written.
 //
-// The first byte of an input picks the clock (a turn budget of at most 3 ms and a
+// The first byte of an input picks the clock (a turn budget of at most 2 ms and a
 // match clock on either side of the 200 ms margin and of the 5 s stage rule);
 // the rest is the protocol text. The clock keys are defused in that text so no
 // input can raise the budget and make the run slow.
@@ -21,6 +21,9 @@
 // - no search state is left behind (node list stack empty, threat ply back to 1)
 //   and the clock settings are the ones the harness chose;
 // - no single reply takes a second or more (the budget is a few milliseconds).
+//
+// Only the first few moves of an input are searched with the budget chosen;
+// after them the budget is 0 ms and the turn driver plays its first candidate.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,12 +50,18 @@ namespace {
 
 using namespace quintet;
 
-// timeout_turn values: budgets -70, -1, 0, 1, 2 and 3 ms.
-constexpr int32_t TurnTimeouts[] = {100, 169, 170, 171, 172, 173};
+// timeout_turn values, weighted to budgets that search nothing (-70 and 0 ms)
+// or little (1 and 2 ms): the timed searches take nearly all of the run time,
+// and more of them would cost executions, not paths.
+constexpr int32_t TurnTimeouts[] = {100, 170, 170, 170, 170, 171, 171, 172};
 // time_left values: at and past the 200 ms margin, inside the 5 s stage rule, roomy.
-constexpr int64_t TimesLeft[] = {0, 200, 203, 4000, 100000};
+constexpr int64_t TimesLeft[] = {0, 200, 201, 4000, 100000};
 constexpr const char* ClockKeys[] = {"timeout_turn", "time_left", "timeout_match"};
 constexpr int64_t SlowReplyMs = 1000;
+// After this many moves an input searches no more: the budget drops to 0 ms (as
+// INFO timeout_turn 170 would set it), so that a long input costs a few timed
+// searches, not hundreds.
+constexpr int TimedMoves = 3;
 
 [[noreturn]] void fail(const char* what, const std::string& detail = "") {
     std::fprintf(stderr, "brain_loop_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
@@ -114,6 +123,7 @@ struct ReplyChecker : std::streambuf {
     std::string line;
     size_t unflushed = 0;
     bool move_to_come = false;  // a move was printed before being played
+    int moves = 0;
     Move promised;
     int64_t command_read_ms = 0;
 
@@ -139,6 +149,7 @@ struct ReplyChecker : std::streambuf {
     void before_read() {
         if (unflushed != 0) fail("a reply was not flushed before the next read");
         settle_promised_move();
+        if (moves >= TimedMoves && settings.baseline.turn_budget_ms > 0) set_turn_timeout(170);
         command_read_ms = clock_ms();
     }
 
@@ -164,6 +175,7 @@ struct ReplyChecker : std::streambuf {
             fail("a reply that is not OK, ERROR, ABOUT or a move", line);
         }
         if (x >= settings.board_size || y >= settings.board_size) fail("a move off the board", line);
+        ++moves;
         if (pos.cells[x][y] == 0) {
             move_to_come = true;
             promised = Move{static_cast<int8_t>(x), static_cast<int8_t>(y)};
@@ -192,10 +204,10 @@ struct ByteSource : std::streambuf {
     }
 };
 
-// Every process-wide value the loop and the searches keep, as at start-up.
+// Every process-wide value the loop and the searches keep, as at start-up (the
+// search tables are emptied at the end of each input).
 void fresh_engine_state() {
     reset_settings_to_defaults();
-    clear_all_search_tables();
     search_counters = SearchCounters{};
     SearchAborted = false;
     threat_ply = 1;
@@ -242,7 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_rebuild(loop->position);
         if (node_lists.top != 0) fail("the node list stack is not empty between turns");
         if (threat_ply != 1) fail("the threat ply counter is not back at 1");
-        if (settings.baseline.turn_budget_ms != (timeout_turn < 100 ? 100 : timeout_turn - 170) ||
+        const int32_t budget = timeout_turn < 100 ? 100 : timeout_turn - 170;
+        if ((settings.baseline.turn_budget_ms != budget && settings.baseline.turn_budget_ms != 0) ||
             settings.live.turn_budget_ms > settings.baseline.turn_budget_ms || settings.time_left_ms != time_left ||
             settings.match_time_ms != 180000) {
             fail("the input changed the clock settings");
@@ -250,5 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (settings.board_size < MinBoardSize || settings.board_size > MaxBoardSize) fail("board size out of range");
         if (!in.good() || source.next == before || source.next >= text.size()) break;
     }
+    // Emptied here rather than at the start, so that an input frees what it took
+    // and libFuzzer's leak check need not run it a second time.
+    clear_all_search_tables();
     return 0;
 }
