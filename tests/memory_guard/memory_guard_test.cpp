@@ -28,6 +28,9 @@ static_assert(WorkingSetLimit < 300 * MiB, "this test needs the lowered limit of
 const char* const Opening = "7,7 8,7 7,8 8,8";
 constexpr int OpeningStones = 4;
 
+// Deep enough that no search here finishes before its budget stops it.
+constexpr int32_t DeepSearch = 12;
+
 // Entries no search can produce (no position has these hashes), one in each table.
 constexpr uint64_t PlantedHash = 0x5eedf00d5eedf00dULL;
 // Slots that the turn start leaves alone, and the last one.
@@ -150,16 +153,17 @@ TEST_F(MemoryGuard, SearchEmptiesOnlyTheMoveListsOverTheLimit) {
         plant_entries();
         const Ballast ballast(c.over_limit);
         check_working_set(c.over_limit, "before the search");
-        // Searches too deep to finish, each stopped by a 100 ms budget, until the guard
-        // has emptied the lists (at most 3 s) or, below the limit, for 600 ms: a dozen
-        // clock readings that are multiples of 50.
+        // Searches too deep to finish (a depth of 8 would end in a few hundred ms and later
+        // calls would be answered from the table), each stopped by a 100 ms budget, until
+        // the guard has emptied the lists (at most 3 s) or, below the limit, for 600 ms: a
+        // dozen clock readings that are multiples of 50.
         settings.live.turn_budget_ms = 100;
         const int64_t started = clock_ms();
         const int64_t span_ms = c.over_limit ? 3000 : 600;
         while (clock_ms() - started < span_ms && !(c.over_limit && planted_lists_gone())) {
             start_turn_clock();
             SearchAborted = false;
-            alpha_beta(pos, LossScore, WinScore, 8);
+            alpha_beta(pos, LossScore, WinScore, DeepSearch);
         }
         check_working_set(c.over_limit, "after the search");
         EXPECT_EQ(planted_lists_gone(), c.over_limit);
@@ -182,11 +186,14 @@ TEST_F(MemoryGuard, SearchReadsTheWorkingSetOnlyAtMultiplesOf50Ms) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         while (clock_ms() % 50 != 1) {
         }
-        const int64_t next_multiple = clock_ms() / 50 * 50 + 50;
+        const int64_t started = clock_ms();
+        const int64_t next_multiple = started / 50 * 50 + 50;
         start_turn_clock();
         SearchAborted = false;
-        alpha_beta(pos, LossScore, WinScore, 8);
-        if (clock_ms() >= next_multiple) continue;
+        alpha_beta(pos, LossScore, WinScore, DeepSearch);
+        const int64_t ended = clock_ms();
+        if (ended >= next_multiple) continue;
+        EXPECT_GE(ended - started, 20) << "the search should have run until its budget stopped it";
         EXPECT_TRUE(planted_lists_kept());
         return;
     }
