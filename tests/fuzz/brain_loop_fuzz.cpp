@@ -124,6 +124,7 @@ struct ReplyChecker : std::streambuf {
     size_t unflushed = 0;
     bool move_to_come = false;  // a move was printed before being played
     int moves = 0;
+    bool echo = std::getenv("QUINTET_FUZZ_ECHO") != nullptr;  // replay a finding with its replies shown
     Move promised;
     int64_t command_read_ms = 0;
 
@@ -163,6 +164,7 @@ struct ReplyChecker : std::streambuf {
     }
 
     void check_line() {
+        if (echo) std::fprintf(stderr, "%s\n", line.c_str());
         if (clock_ms() - command_read_ms >= SlowReplyMs) fail("a reply took a second or more", line);
         settle_promised_move();
         const Position& pos = loop->position;
