@@ -8,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <utility>
+
 namespace quintet::selfplay {
 namespace {
 
@@ -71,8 +73,15 @@ bool start_engine(EngineProcess& engine, const std::vector<std::string>& argv) {
     }
     if (pid == 0) {
         setpgid(0, 0);
-        dup2(in_pipe[0], STDIN_FILENO);
-        dup2(out_pipe[1], STDOUT_FILENO);
+        // A pipe end that already sits on the target descriptor (the runner was started
+        // with it closed) only has to lose its close-on-exec flag: dup2 onto itself does nothing.
+        for (const auto& [fd, target] : {std::pair{in_pipe[0], STDIN_FILENO}, std::pair{out_pipe[1], STDOUT_FILENO}}) {
+            if (fd == target) {
+                fcntl(fd, F_SETFD, 0);
+            } else {
+                dup2(fd, target);
+            }
+        }
         signal(SIGPIPE, SIG_DFL);
         execv(args[0], args.data());
         _exit(127);
