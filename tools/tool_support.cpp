@@ -7,8 +7,6 @@
 #include "protocol/turn_driver.h"
 #include "search/alpha_beta.h"
 #include "search/search_counters.h"
-#include "search/search_tables.h"
-#include "threats/threat_search.h"
 
 namespace quintet {
 
@@ -31,11 +29,7 @@ bool play_move_list(Position& pos, const std::string& moves, std::string& error)
 }
 
 void start_fresh_search() {
-    clear_all_search_tables();
-    search_counters = SearchCounters{};
-    SearchAborted = false;
-    threat_ply = 1;
-    reset_memory_sampling();
+    reset_search_state();
     start_turn_clock();
 }
 

@@ -38,6 +38,14 @@ void reset_memory_sampling() {
     sampled_bytes = 0;
 }
 
+void reset_search_state() {
+    clear_all_search_tables();
+    search_counters = SearchCounters{};
+    SearchAborted = false;
+    threat_ply = 1;
+    reset_memory_sampling();
+}
+
 int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
     ++search_counters.alpha_beta_calls;
     const uint64_t hash = pos.hash;

@@ -7,20 +7,14 @@
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/alpha_beta.h"
-#include "search/search_counters.h"
 #include "search/search_tables.h"
-#include "threats/threat_search.h"
 
 namespace quintet::test {
 
 void fresh_engine_state(int board_size) {
     reset_settings_to_defaults();
     settings.board_size = board_size;
-    clear_all_search_tables();
-    search_counters = SearchCounters{};
-    SearchAborted = false;
-    threat_ply = 1;
-    reset_memory_sampling();
+    reset_search_state();
     start_turn_clock();
 }
 
