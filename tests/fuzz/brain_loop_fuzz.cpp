@@ -42,7 +42,6 @@
 #include "protocol/turn_clock.h"
 #include "search/alpha_beta.h"
 #include "search/node_lists.h"
-#include "search/search_counters.h"
 #include "search/search_tables.h"
 #include "threats/threat_search.h"
 
@@ -206,14 +205,10 @@ struct ByteSource : std::streambuf {
     }
 };
 
-// Every process-wide value the loop and the searches keep, as at start-up (the
-// search tables are emptied at the end of each input).
+// Every process-wide value the loop and the searches keep, as at start-up.
 void fresh_engine_state() {
     reset_settings_to_defaults();
-    search_counters = SearchCounters{};
-    SearchAborted = false;
-    threat_ply = 1;
-    reset_memory_sampling();
+    reset_search_state();
     start_turn_clock();
 }
 
@@ -265,8 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (settings.board_size < MinBoardSize || settings.board_size > MaxBoardSize) fail("board size out of range");
         if (!in.good() || source.next == before || source.next >= text.size()) break;
     }
-    // Emptied here rather than at the start, so that an input frees what it took
-    // and libFuzzer's leak check need not run it a second time.
+    // Emptied at the end too, so that an input frees what it took and libFuzzer's
+    // leak check need not run it a second time.
     clear_all_search_tables();
     return 0;
 }
