@@ -33,17 +33,13 @@ TTEntry proven(int32_t score) { return TTEntry{Proven, ProvenDepth, score}; }
 
 }  // namespace
 
-void reset_memory_sampling() {
-    sampled_at_ms = -1;
-    sampled_bytes = 0;
-}
-
 void reset_search_state() {
     clear_all_search_tables();
     search_counters = SearchCounters{};
     SearchAborted = false;
     threat_ply = 1;
-    reset_memory_sampling();
+    sampled_at_ms = -1;
+    sampled_bytes = 0;
 }
 
 int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {

@@ -13,7 +13,5 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth);
 // empty, the call counters at 0, SearchAborted clear, the threat ply at 1, no
 // memory reading kept. Tools and tests start from here.
 void reset_search_state();
-// Only the last part of that: the memory reading is forgotten.
-void reset_memory_sampling();
 
 }  // namespace quintet
