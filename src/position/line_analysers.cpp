@@ -33,9 +33,10 @@ inline ThreatSummary stored(const Tally& t) {
 
 inline void tally(Tally& t, int slot, int delta) { t.count[slot] = static_cast<int8_t>(t.count[slot] + delta); }
 
-// One side's view of one line through a point: its stones and the
-// nearest cells either side that stop a walk (the point itself aside). Every window the point can take
-// part in, with or without a stone on it, has its extent fixed by these.
+// One side's view of one line through a point: its stones and the nearest
+// cells either side that stop a walk (the point itself aside). Every window the
+// point can take part in, with or without a stone on it, has its extent fixed
+// by these.
 struct PointLine {
     uint64_t own;
     int bit;
