@@ -1,7 +1,8 @@
 #include "tool_support.h"
 
-#include <sstream>
+#include <vector>
 
+#include "position/move_text.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "protocol/turn_driver.h"
@@ -12,18 +13,18 @@ namespace quintet {
 
 bool play_move_list(Position& pos, const std::string& moves, std::string& error) {
     clear(pos);
-    std::istringstream words(moves);
-    std::string word;
-    while (words >> word) {
-        int x = -1, y = -1;
-        char sep = 0;
-        std::istringstream point(word);
-        const int n = settings.board_size;
-        if (!(point >> x >> sep >> y) || x < 0 || y < 0 || x >= n || y >= n || pos.cells[x][y] != 0) {
-            error = "bad move " + word;
+    std::vector<Move> points;
+    std::string bad;
+    if (!parse_point_list(moves, points, bad)) {
+        error = "bad move " + bad;
+        return false;
+    }
+    for (const Move m : points) {
+        if (pos.cells[m.x][m.y] != 0) {
+            error = "bad move " + std::to_string(m.x) + "," + std::to_string(m.y);
             return false;
         }
-        make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
+        make_move(pos, m.x, m.y);
     }
     return true;
 }

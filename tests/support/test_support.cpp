@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "position/move_text.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/alpha_beta.h"
@@ -21,20 +22,14 @@ void fresh_engine_state(int board_size) {
 namespace {
 
 template <typename Each>
-void for_each_point(const std::string& points, Each each) {
-    std::istringstream words(points);
-    std::string word;
-    while (words >> word) {
-        int x = -1, y = -1;
-        char sep = 0;
-        std::istringstream point(word);
-        const int n = settings.board_size;
-        if (!(point >> x >> sep >> y) || x < 0 || y < 0 || x >= n || y >= n) {
-            ADD_FAILURE() << "bad point " << word;
-            return;
-        }
-        each(x, y);
+void for_each_point(const std::string& text, Each each) {
+    std::vector<Move> points;
+    std::string bad;
+    if (!parse_point_list(text, points, bad)) {
+        ADD_FAILURE() << "bad point " << bad;
+        return;
     }
+    for (const Move m : points) each(m.x, m.y);
 }
 
 }  // namespace

@@ -50,25 +50,14 @@ void step_of(Direction d, int& dx, int& dy) {
 
 // One window read through (x, y) for `side`, added to (sign +1) or taken from a zero summary.
 Counts read_window(const Position& pos, int x, int y, int side, Direction d, int sign) {
+    using Analyser = void (*)(ThreatSummary&, const Position&, int, int, int);
+    static constexpr Analyser Add[] = {add_line_threats<Direction::AlongY>, add_line_threats<Direction::AlongX>,
+                                       add_line_threats<Direction::Diagonal>, add_line_threats<Direction::AntiDiagonal>};
+    static constexpr Analyser Remove[] = {remove_line_threats<Direction::AlongY>, remove_line_threats<Direction::AlongX>,
+                                          remove_line_threats<Direction::Diagonal>,
+                                          remove_line_threats<Direction::AntiDiagonal>};
     ThreatSummary s{};
-    switch (d) {
-        case Direction::AlongY:
-            sign > 0 ? add_line_threats<Direction::AlongY>(s, pos, x, y, side)
-                     : remove_line_threats<Direction::AlongY>(s, pos, x, y, side);
-            break;
-        case Direction::AlongX:
-            sign > 0 ? add_line_threats<Direction::AlongX>(s, pos, x, y, side)
-                     : remove_line_threats<Direction::AlongX>(s, pos, x, y, side);
-            break;
-        case Direction::Diagonal:
-            sign > 0 ? add_line_threats<Direction::Diagonal>(s, pos, x, y, side)
-                     : remove_line_threats<Direction::Diagonal>(s, pos, x, y, side);
-            break;
-        case Direction::AntiDiagonal:
-            sign > 0 ? add_line_threats<Direction::AntiDiagonal>(s, pos, x, y, side)
-                     : remove_line_threats<Direction::AntiDiagonal>(s, pos, x, y, side);
-            break;
-    }
+    (sign > 0 ? Add : Remove)[static_cast<int>(d)](s, pos, x, y, side);
     return counts(s);
 }
 
