@@ -124,7 +124,11 @@ bool run_info(std::istream& in) {
         r = read_number(in, settings.match_time_ms);
     } else if (key == "time_left") {
         r = read_number(in, settings.time_left_ms);
-    } else if (key == "max_memory" || key == "game_type" || key == "rule") {
+    } else if (key == "max_memory") {
+        int32_t bytes = 0;
+        r = read_number(in, bytes);
+        if (r == Read::Ok) settings.working_set_limit = limit_for_max_memory(bytes);
+    } else if (key == "game_type" || key == "rule") {
         int32_t ignored = 0;
         r = read_number(in, ignored);
     } else if (key == "folder") {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "search/memory_limit.h"
+
 namespace quintet {
 
 // The per-turn search parameters. They exist twice: the live copy that the
@@ -20,6 +22,8 @@ struct EngineSettings {
     SearchParams live;
     SearchParams baseline;
     int32_t threat_depth_limit = 12;
+    // Set by INFO max_memory; kept across game resets like the clock values.
+    uint64_t working_set_limit = WorkingSetLimit;
 };
 
 inline constexpr int32_t MinBoardSize = 6;

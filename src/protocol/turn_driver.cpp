@@ -95,7 +95,7 @@ std::optional<Move> choose_move(Position& pos) {
 
     for (int32_t root_depth = 2;; ++root_depth) {
         last_root_depth = root_depth;
-        if (working_set_bytes() >= WorkingSetLimit) clear_all_search_tables();
+        if (working_set_bytes() >= settings.working_set_limit) empty_all_tables_for_memory();
         sort_by_score(roots);
         if (settings.time_left_ms <= TimeLeftMarginMs) return roots.front().move;
         while (roots.size() > 1 && roots.back().score == LossScore) roots.pop_back();

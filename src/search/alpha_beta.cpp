@@ -1,6 +1,7 @@
 #include "search/alpha_beta.h"
 
 #include "protocol/memory_probe.h"
+#include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/evaluation.h"
 #include "search/move_order.h"
@@ -40,6 +41,7 @@ void reset_search_state() {
     threat_ply = 1;
     sampled_at_ms = -1;
     sampled_bytes = 0;
+    reset_growth_check();
 }
 
 int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
@@ -57,7 +59,9 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
     }
 
     const int64_t now_ms = clock_ms();
-    if (now_ms % 50 == 0 && sampled_working_set(now_ms) >= WorkingSetLimit) move_cache_clear_all();
+    if (now_ms % 50 == 0 && sampled_working_set(now_ms) >= settings.working_set_limit) {
+        empty_move_cache_for_memory();
+    }
 
     if (outcome_test(pos) != 0) {
         tt_store(hash, proven(LossScore));

@@ -81,6 +81,12 @@ public:
 
     size_t size() const { return count_ + (has_zero_ ? 1 : 0); }
 
+    // Whether the next store of a non-zero key doubles the array first, and the
+    // bytes of the array it would then allocate (the old one lives until the
+    // entries have moved over).
+    bool grows_on_store() const { return 2 * (count_ + 1) > capacity_; }
+    size_t bytes_after_growth() const { return next_capacity() * sizeof(Slot); }
+
 private:
     struct Slot {
         uint64_t key;
@@ -89,8 +95,10 @@ private:
 
     size_t index(uint64_t key) const { return static_cast<size_t>(key ^ (key >> 32)) & mask_; }
 
+    size_t next_capacity() const { return capacity_ == 0 ? 16 : 2 * capacity_; }
+
     void grow() {
-        const size_t new_capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+        const size_t new_capacity = next_capacity();
         std::unique_ptr<Slot[]> old = std::move(slots_);
         const size_t old_capacity = capacity_;
         slots_ = std::make_unique<Slot[]>(new_capacity);  // value-initialised: every key 0, every slot free

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "position/move.h"
+#include "search/memory_limit.h"
 #include "search/scored_move.h"
 
 namespace quintet {
@@ -17,12 +18,6 @@ struct TTEntry {
 
 // One slot per possible stone count of the largest board (30 x 30 and empty).
 inline constexpr int MoveListSlots = BoardCells + 1;
-// 300 MiB. A test build may lower it (never the engine) to watch the tables being emptied.
-#ifdef QUINTET_WORKING_SET_LIMIT
-inline constexpr uint64_t WorkingSetLimit = QUINTET_WORKING_SET_LIMIT;
-#else
-inline constexpr uint64_t WorkingSetLimit = 314572800;
-#endif
 
 // Set when the alpha-beta search stops on time; while set only proven results are stored.
 extern bool SearchAborted;
@@ -62,7 +57,15 @@ size_t move_cache_size(int move_count);
 
 // Turn start: slots 0 .. n + 3 are emptied, higher slots kept.
 void clear_turn_start_slots(int move_count);
-// The working set reached the limit between iterations: everything goes.
+// Every table emptied (tools and tests start from here).
 void clear_all_search_tables();
+
+// The memory guards. The working set reached the limit inside the search (only
+// the move lists go) or between iterations (everything goes); either way the
+// freed memory is handed back to the system, so that the next reading shows it.
+void empty_move_cache_for_memory();
+void empty_all_tables_for_memory();
+// Forgets what the tables' own growth check knows of the working set.
+void reset_growth_check();
 
 }  // namespace quintet

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "protocol/turn_clock.h"
 #include "protocol/turn_driver.h"
 #include "search/alpha_beta.h"
+#include "search/scored_move.h"
 #include "search/search_tables.h"
 #include "search/weights.h"
 #include "test_support.h"
@@ -20,7 +22,6 @@ using namespace quintet;
 
 namespace {
 
-constexpr uint64_t MiB = 1024 * 1024;
 static_assert(WorkingSetLimit < 300 * MiB, "this test needs the lowered limit of its own build");
 
 // A quiet opening: no threats, so the root list keeps many moves and every search runs
@@ -198,4 +199,90 @@ TEST_F(MemoryGuard, SearchReadsTheWorkingSetOnlyAtMultiplesOf50Ms) {
         return;
     }
     GTEST_SKIP() << "no search fitted between two multiples of 50 ms on this busy machine";
+}
+
+namespace {
+
+// The kernel's high-water mark of the resident size, and its reset, so that a test
+// sees the peak of its own work only.
+bool reset_peak_resident() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+uint64_t peak_resident_bytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %llu kB", &kib) == 1) break;
+    }
+    std::fclose(f);
+    return kib * 1024;
+}
+
+// Move lists of a full 15 x 15 board, stored until the cache holds about `bytes`.
+void fill_move_cache(uint64_t bytes, int slot) {
+    static const MoveList list(225, ScoredMove{Move{1, 1}, 7});
+    const uint64_t lists = bytes / (list.size() * sizeof(ScoredMove));
+    for (uint64_t i = 0; i < lists; ++i) move_cache_store(slot, 0x9000000000000000ULL + i, list);
+}
+
+struct GrowthCase {
+    const char* name;
+    uint64_t cache_bytes;       // move lists stored first
+    uint64_t entries;           // then this many new transposition-table entries
+    bool table_keeps_entries;   // the move lists made room, or everything was emptied
+};
+
+}  // namespace
+
+// A table that would take the working set to the limit by growing empties the
+// tables instead: first the move lists, then, when that is not enough, the other
+// two. Below the limit everything grows as usual, and the process never goes
+// over the limit by more than the margin.
+TEST_F(MemoryGuard, TableGrowthThatWouldReachTheLimitEmptiesInstead) {
+    constexpr uint64_t Margin = 8 * MiB;
+    // The transposition table doubles to 2^k slots of 16 bytes after 2^(k-1) entries.
+    const GrowthCase cases[] = {
+        // Doubling to 16 MiB next to 40 MiB of lists: emptying the lists makes room.
+        {"lists make room", 40 * MiB, 600000, true},
+        // Doubling to 64 MiB cannot fit even in an empty process of a 64 MiB limit.
+        {"everything goes", 0, 1100000, false},
+        // The lists alone grow towards the limit: they are emptied, the table stays.
+        {"lists empty themselves", 96 * MiB, 0, true},
+    };
+    static_assert(WorkingSetLimit == 64 * MiB, "the cases are sized for a 64 MiB limit");
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        plant_entries();
+        ASSERT_TRUE(reset_peak_resident()) << "the kernel's peak resident size cannot be reset here";
+        fill_move_cache(c.cache_bytes, 100);
+        for (uint64_t i = 1; i <= c.entries; ++i) tt_store(i * 0x9e3779b97f4a7c15ULL, TTEntry{Exact, 1, 1});
+
+        EXPECT_TRUE(planted_lists_gone()) << "the move lists should have been emptied";
+        EXPECT_EQ(tt_find(PlantedHash) != nullptr, c.table_keeps_entries);
+        EXPECT_EQ(best_move_find(PlantedHash) != nullptr, c.table_keeps_entries);
+        if (c.table_keeps_entries) {
+            EXPECT_EQ(tt_size(), c.entries + 1);
+        } else {
+            EXPECT_LT(tt_size(), c.entries);
+        }
+        EXPECT_LE(peak_resident_bytes(), WorkingSetLimit + Margin);
+    }
+}
+
+TEST_F(MemoryGuard, TablesGrowFreelyBelowTheLimit) {
+    plant_entries();
+    fill_move_cache(8 * MiB, 100);
+    for (uint64_t i = 1; i <= 300000; ++i) tt_store(i * 0x9e3779b97f4a7c15ULL, TTEntry{Exact, 1, 1});
+    check_working_set(false, "after growing the tables");
+    EXPECT_TRUE(planted_lists_kept());
+    EXPECT_NE(tt_find(PlantedHash), nullptr);
+    EXPECT_NE(best_move_find(PlantedHash), nullptr);
+    EXPECT_EQ(tt_size(), 300001u);
 }

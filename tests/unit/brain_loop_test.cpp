@@ -69,6 +69,31 @@ TEST(BrainLoopInfo, SetsTheClockValues) {
     }
 }
 
+// INFO max_memory sets the working-set limit until it is changed again: game
+// resets keep it, 0 restores the default, and a bad value changes nothing.
+TEST(BrainLoopInfo, MaxMemorySetsTheWorkingSetLimit) {
+    constexpr uint64_t Lowered = 100000000 - 16 * MiB;
+    const struct {
+        const char* input;
+        const char* output;
+        uint64_t limit;
+    } cases[] = {
+        {"INFO max_memory 100000000\n", "", Lowered},
+        {"INFO max_memory 100000000\nSTART 20\nRESTART\nBOARD\n1,1,1\nDONE\nEND\n", "OK\nOK\n", Lowered},
+        {"INFO max_memory 100000000\nINFO max_memory 0\n", "", 300 * MiB},
+        {"INFO max_memory 100000000\nINFO max_memory abc RESTART\n", "", Lowered},
+        {"INFO max_memory 100000000\nINFO max_memory 99999999999 RESTART\n", "", Lowered},
+        {"INFO MAX_MEMORY 100000000\n", "", 300 * MiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::fresh_engine_state();
+        auto loop = std::make_unique<BrainLoop>();
+        EXPECT_EQ(run(*loop, c.input), c.output);
+        EXPECT_EQ(settings.working_set_limit, c.limit);
+    }
+}
+
 struct RefusalCase {
     const char* command;
     const char* output;

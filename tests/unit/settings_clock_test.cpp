@@ -25,6 +25,7 @@ TEST(EngineSettings, Defaults) {
     EXPECT_EQ(settings.live.max_depth, 7);
     EXPECT_EQ(settings.live.final_depth_width, 24);
     EXPECT_EQ(settings.threat_depth_limit, 12);
+    EXPECT_EQ(settings.working_set_limit, 300 * MiB);
     EXPECT_EQ(settings.baseline.turn_budget_ms, 29990);
     EXPECT_EQ(settings.baseline.fours_stage_plies, 2);
     EXPECT_EQ(settings.baseline.threes_stage_plies, 10);
@@ -49,6 +50,35 @@ TEST(EngineSettings, TurnTimeoutSetsLiveAndBaselineBudget) {
         EXPECT_EQ(settings.live.threes_stage_plies, 10);
         EXPECT_EQ(settings.live.max_depth, 7);
         EXPECT_EQ(settings.threat_depth_limit, 12);
+    }
+}
+
+// INFO max_memory n: n less a 16 MiB reserve, at most the 300 MiB default and at
+// least 32 MiB; 0 (the protocol's "no limit") and below give the default.
+TEST(EngineSettings, MaxMemoryGivesTheWorkingSetLimit) {
+    struct Case {
+        int64_t max_memory;
+        uint64_t limit;
+    };
+    const Case cases[] = {
+        {0, 300 * MiB},
+        {-1, 300 * MiB},
+        {1, 32 * MiB},
+        {40 * MiB, 32 * MiB},
+        {48 * MiB - 1, 32 * MiB},
+        {48 * MiB, 32 * MiB},
+        {48 * MiB + 1, 32 * MiB + 1},
+        {100000000, 100000000 - 16 * MiB},
+        {316 * MiB - 1, 300 * MiB - 1},
+        {316 * MiB, 300 * MiB},
+        {316 * MiB + 1, 300 * MiB},
+        {350000000, 300 * MiB},
+        {2147483647, 300 * MiB},
+        {INT64_MAX, 300 * MiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max_memory);
+        EXPECT_EQ(limit_for_max_memory(c.max_memory), c.limit);
     }
 }
 
