@@ -16,6 +16,7 @@
 #include "search/scored_move.h"
 #include "search/search_tables.h"
 #include "search/weights.h"
+#include "peak_resident.h"
 #include "test_support.h"
 
 using namespace quintet;
@@ -203,25 +204,13 @@ TEST_F(MemoryGuard, SearchReadsTheWorkingSetOnlyAtMultiplesOf50Ms) {
 
 namespace {
 
-// The kernel's high-water mark of the resident size, and its reset, so that a test
-// sees the peak of its own work only.
+// Resets the kernel's high-water mark of the resident size, so that a test sees
+// the peak of its own work only.
 bool reset_peak_resident() {
     FILE* f = std::fopen("/proc/self/clear_refs", "w");
     if (f == nullptr) return false;
     const bool ok = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && ok;
-}
-
-uint64_t peak_resident_bytes() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return 0;
-    char line[256];
-    unsigned long long kib = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::sscanf(line, "VmHWM: %llu kB", &kib) == 1) break;
-    }
-    std::fclose(f);
-    return kib * 1024;
 }
 
 // Move lists of a full 15 x 15 board, stored until the cache holds about `bytes`.
@@ -272,7 +261,7 @@ TEST_F(MemoryGuard, TableGrowthThatWouldReachTheLimitEmptiesInstead) {
         } else {
             EXPECT_LT(tt_size(), c.entries);
         }
-        EXPECT_LE(peak_resident_bytes(), WorkingSetLimit + Margin);
+        EXPECT_LE(test::peak_resident_bytes(), WorkingSetLimit + Margin);
     }
 }
 

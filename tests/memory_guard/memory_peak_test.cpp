@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine_process.h"
+#include "peak_resident.h"
 
 namespace quintet::test {
 namespace {
@@ -40,19 +41,6 @@ const PeakCase PeakCases[] = {
     {"Opening30MaxMemory", 30, "17,14,1 15,16,2 16,16,1 15,12,2", 100000000, 100000000},
     {"Opening20MaxMemory", 20, "9,7,1 10,13,2", 100000000, 100000000},
 };
-
-uint64_t peak_resident_bytes(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/status";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) return 0;
-    char line[256];
-    unsigned long long kib = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::sscanf(line, "VmHWM: %llu kB", &kib) == 1) break;
-    }
-    std::fclose(f);
-    return kib * 1024;
-}
 
 void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
 
@@ -90,7 +78,7 @@ TEST_P(MemoryPeak, StaysUnderTheLimitAndAnswersAMove) {
     EXPECT_TRUE(x >= 0 && x < c.size && y >= 0 && y < c.size && taken.count({x, y}) == 0) << *reply;
     EXPECT_LT(reply_ms, TurnMs) << "the move came after the turn's limit";
 
-    const uint64_t peak = peak_resident_bytes(engine.pid);
+    const uint64_t peak = peak_resident_bytes(std::to_string(engine.pid));
     ASSERT_GT(peak, 0u) << "no high-water mark in /proc";
     EXPECT_LE(peak, c.peak_limit) << "peak resident size " << peak / MiB << " MiB";
     std::printf("peak resident size %.1f MiB, move %s after %lld ms\n", static_cast<double>(peak) / MiB,
