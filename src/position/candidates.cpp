@@ -1,6 +1,7 @@
 #include "position/candidates.h"
 
 #include "position/line_analysers.h"
+#include "position/threat_steps.h"
 #include "protocol/settings.h"
 #include "search/weights.h"
 
@@ -47,26 +48,19 @@ struct PointProbe {
     }
 };
 
-enum class FilterRule { MakeFive, BlockFour, OpenFourFromThree, AnswerThreeWithThree, AnswerThree, Develop, None };
-
-FilterRule choose_rule(const ThreatSummary& own, const ThreatSummary& opp) {
-    if (own[Four] != 0 || own[OpenFour] != 0) return FilterRule::MakeFive;
-    if (opp[Four] != 0) return FilterRule::BlockFour;
-    if (own[OpenThree] != 0) return FilterRule::OpenFourFromThree;
-    if (opp[OpenThree] != 0) return own[Three] != 0 ? FilterRule::AnswerThreeWithThree : FilterRule::AnswerThree;
-    if (own[OpenTwo] == 0 && own[Three] == 0 && opp[OpenTwo] == 0 && opp[Three] == 0) return FilterRule::Develop;
-    return FilterRule::None;
+// The searches' own answers to each step; a quiet position keeps the moves that
+// develop a line, and only while neither side has an open two or a three yet.
+bool quiet_enough_to_develop(const ThreatSummary& own, const ThreatSummary& opp) {
+    return own[OpenTwo] == 0 && own[Three] == 0 && opp[OpenTwo] == 0 && opp[Three] == 0;
 }
 
-bool keeps(FilterRule rule, PointProbe& c, const ThreatSummary& own, const ThreatSummary& opp) {
-    switch (rule) {
-        case FilterRule::MakeFive: return c.t()[Five] != 0;
-        case FilterRule::BlockFour: return c.u()[Four] == 0;
-        case FilterRule::OpenFourFromThree: return c.t()[OpenFour] != 0;
-        case FilterRule::AnswerThreeWithThree: return c.u()[OpenThree] < opp[OpenThree] || c.t()[Four] != 0;
-        case FilterRule::AnswerThree: return c.u()[OpenThree] < opp[OpenThree];
-        case FilterRule::Develop: return c.t()[OpenTwo] > own[OpenTwo] || c.t()[Three] > own[Three];
-        case FilterRule::None: break;
+bool keeps(ThreatStep step, PointProbe& c, const ThreatSummary& own, const ThreatSummary& opp) {
+    switch (step) {
+        case ThreatStep::MakeFive: return makes_five(c);
+        case ThreatStep::BlockFour: return leaves_no_four(c);
+        case ThreatStep::MakeOpenFour: return makes_open_four(c);
+        case ThreatStep::AnswerOpenThree: return answers_open_three(c, own, opp);
+        case ThreatStep::Quiet: return c.t()[OpenTwo] > own[OpenTwo] || c.t()[Three] > own[Three];
     }
     return false;
 }
@@ -81,13 +75,13 @@ size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
     const int own_side = pos.move_count % 2 == 0 ? 1 : -1;
     const ThreatSummary own = summary_of(pos, own_side);
     const ThreatSummary opp = summary_of(pos, -own_side);
-    const FilterRule rule = choose_rule(own, opp);
+    const ThreatStep step = threat_step(own, opp);
     for (size_t i = 0; i < count; ++i) probes[i] = PointProbe{&pos, list[i].move.x, list[i].move.y, own_side};
 
     size_t kept = 0;
-    if (rule != FilterRule::None) {
+    if (step != ThreatStep::Quiet || quiet_enough_to_develop(own, opp)) {
         for (size_t i = 0; i < count; ++i) {
-            if (keeps(rule, probes[i], own, opp)) kept_at[kept++] = static_cast<uint16_t>(i);
+            if (keeps(step, probes[i], own, opp)) kept_at[kept++] = static_cast<uint16_t>(i);
         }
     }
     if (kept != 0) {

@@ -2,6 +2,7 @@
 
 #include "position/candidates.h"
 #include "position/line_analysers.h"
+#include "position/threat_steps.h"
 
 namespace quintet {
 namespace {
@@ -10,85 +11,104 @@ int side_of(const Position& pos) { return pos.move_count % 2 == 0 ? 1 : -1; }
 
 int lines_of_three_to_four(const ThreatSummary& s) { return s[OpenTwo] + s[Three] + s[OpenThree] + s[Four]; }
 
+// A candidate of the side to move, judged without playing it: t() its own
+// summary with its stone there, u() the other side's after that stone.
+struct ThreatCandidate {
+    const Position* pos;
+    int x, y, own;
+    bool has_t = false, has_u = false;
+    ThreatSummary own_after = {}, other_after = {};
+
+    const ThreatSummary& t() {
+        if (!has_t) {
+            own_after = threats_after(*pos, x, y, own, own);
+            has_t = true;
+        }
+        return own_after;
+    }
+    const ThreatSummary& u() {
+        if (!has_u) {
+            other_after = threats_after(*pos, x, y, own, -own);
+            has_u = true;
+        }
+        return other_after;
+    }
+};
+
 // Keeps the candidates that pass `keep`, in their order, at the front.
 template <typename Keep>
-size_t keep_if(ScoredMove* list, size_t count, Keep keep) {
+size_t keep_if(const Position& pos, ScoredMove* list, size_t count, Keep keep) {
+    const int own = side_of(pos);
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (keep(list[i])) list[kept++] = list[i];
+        ThreatCandidate c{&pos, list[i].move.x, list[i].move.y, own};
+        if (keep(c)) list[kept++] = list[i];
     }
     return kept;
+}
+
+struct Sides {
+    ThreatSummary own, other;
+};
+
+Sides sides_of(const Position& pos) {
+    const int own = side_of(pos);
+    return Sides{summary_of(pos, own), summary_of(pos, -own)};
 }
 
 }  // namespace
 
 size_t attack_moves_threes(const Position& pos, ScoredMove* list, size_t count) {
-    const int own_side = side_of(pos);
-    const int other_side = -own_side;
-    const ThreatSummary own = summary_of(pos, own_side);
-    const ThreatSummary other = summary_of(pos, other_side);
-    auto t = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, own_side); };
-    auto u = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, other_side); };
-
-    if (own[Four] != 0 || own[OpenFour] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
+    const auto [own, other] = sides_of(pos);
+    switch (threat_step(own, other)) {
+        case ThreatStep::MakeFive: return keep_if(pos, list, count, [](auto& c) { return makes_five(c); });
+        case ThreatStep::BlockFour: return keep_if(pos, list, count, [](auto& c) { return leaves_no_four(c); });
+        case ThreatStep::MakeOpenFour: return keep_if(pos, list, count, [](auto& c) { return makes_open_four(c); });
+        // The attacker answers an open three only by blocking it with an open three of its
+        // own, or with a four, and keeps building: at least two lines of kinds OpenTwo..Four.
+        case ThreatStep::AnswerOpenThree:
+            return keep_if(pos, list, count, [&](auto& c) {
+                const ThreatSummary after = c.t();
+                const bool blocks_with_three = after[OpenThree] != 0 && lowers_open_threes(c, other);
+                return (blocks_with_three || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
+            });
+        case ThreatStep::Quiet:
+            return keep_if(pos, list, count, [](auto& c) {
+                const ThreatSummary after = c.t();
+                return (after[OpenThree] != 0 || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
+            });
     }
-    if (other[Four] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return u(c)[Four] == 0; });
-    }
-    if (own[OpenThree] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
-    }
-    if (other[OpenThree] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) {
-            const ThreatSummary after = t(c);
-            const bool blocks_with_three = after[OpenThree] != 0 && u(c)[OpenThree] < other[OpenThree];
-            return (blocks_with_three || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
-        });
-    }
-    return keep_if(list, count, [&](const ScoredMove& c) {
-        const ThreatSummary after = t(c);
-        return (after[OpenThree] != 0 || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
-    });
+    return 0;
 }
 
 size_t attack_moves_fours(const Position& pos, ScoredMove* list, size_t count) {
-    const int own_side = side_of(pos);
-    const ThreatSummary own = summary_of(pos, own_side);
-    const ThreatSummary other = summary_of(pos, -own_side);
-    auto t = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, own_side, own_side); };
-
-    if (own[Four] != 0 || own[OpenFour] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[Five] != 0; });
+    const auto [own, other] = sides_of(pos);
+    switch (threat_step(own, other)) {
+        case ThreatStep::MakeFive: return keep_if(pos, list, count, [](auto& c) { return makes_five(c); });
+        case ThreatStep::BlockFour: return 0;  // the fours stage never blocks
+        case ThreatStep::MakeOpenFour: return keep_if(pos, list, count, [](auto& c) { return makes_open_four(c); });
+        // The other side's open threes are not looked at: a four while a three remains.
+        case ThreatStep::AnswerOpenThree:
+        case ThreatStep::Quiet:
+            return keep_if(pos, list, count, [](auto& c) { return c.t()[Four] != 0 && c.t()[Three] != 0; });
     }
-    if (other[Four] != 0) return 0;
-    if (own[OpenThree] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return t(c)[OpenFour] != 0; });
-    }
-    return keep_if(list, count, [&](const ScoredMove& c) {
-        const ThreatSummary after = t(c);
-        return after[Four] != 0 && after[Three] != 0;
-    });
+    return 0;
 }
 
+// Here the side to move is the defender and the other side the attacker.
 size_t defence_moves(const Position& pos, ScoredMove* list, size_t count) {
-    const int defender = side_of(pos);
-    const int attacker = -defender;
-    const ThreatSummary od = summary_of(pos, defender);
-    const ThreatSummary oa = summary_of(pos, attacker);
-    auto s = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, defender, attacker); };
-    auto w = [&](const ScoredMove& c) { return threats_after(pos, c.move.x, c.move.y, defender, defender); };
-
-    if (od[Four] != 0 || od[OpenFour] != 0) return 0;
-    if (oa[Four] != 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return s(c)[Four] == 0; });
+    const auto [own, other] = sides_of(pos);
+    switch (threat_step(own, other)) {
+        // A defender with a four of its own, or with an open three, ends the line, and so
+        // does an attacker whose last move left neither a four nor an open three.
+        case ThreatStep::MakeFive:
+        case ThreatStep::MakeOpenFour:
+        case ThreatStep::Quiet: return 0;
+        case ThreatStep::BlockFour: return keep_if(pos, list, count, [](auto& c) { return leaves_no_four(c); });
+        case ThreatStep::AnswerOpenThree:
+            return keep_if(pos, list, count, [&](auto& c) { return answers_open_three(c, own, other); });
     }
-    if (od[OpenThree] != 0 || oa[OpenThree] == 0) return 0;
-    if (od[Three] == 0) {
-        return keep_if(list, count, [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree]; });
-    }
-    return keep_if(list, count,
-                   [&](const ScoredMove& c) { return s(c)[OpenThree] < oa[OpenThree] || w(c)[Four] != 0; });
+    return 0;
 }
 
 int32_t threat_order_score(const Position& pos, int8_t x, int8_t y, int colour) {

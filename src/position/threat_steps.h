@@ -1,0 +1,55 @@
+#pragma once
+// The steps that every move filter of the engine takes in the same order: with a
+// four of its own the side to move makes five; facing a four it blocks it; with an
+// open three it makes an open four; facing an open three it answers it. The
+// candidate filter of the searches and the threat search's three filters each
+// decide what to do at each step; where they agree, they call the tests below.
+#include "position/threat_summary.h"
+
+namespace quintet {
+
+enum class ThreatStep { MakeFive, BlockFour, MakeOpenFour, AnswerOpenThree, Quiet };
+
+// The step a node is at, from the summaries of the side to move and of the other side.
+inline ThreatStep threat_step(const ThreatSummary& own, const ThreatSummary& other) {
+    if (own[Four] != 0 || own[OpenFour] != 0) return ThreatStep::MakeFive;
+    if (other[Four] != 0) return ThreatStep::BlockFour;  // an open four alone does not count here
+    if (own[OpenThree] != 0) return ThreatStep::MakeOpenFour;
+    if (other[OpenThree] != 0) return ThreatStep::AnswerOpenThree;
+    return ThreatStep::Quiet;
+}
+
+// Tests of one candidate point c. c.t() is the side to move's summary with its
+// stone on the point, c.u() the other side's summary after that stone; a
+// candidate computes each only when it is first asked for.
+
+template <typename Candidate>
+bool makes_five(Candidate& c) {
+    return c.t()[Five] != 0;
+}
+
+// Leaves the other side no simple four (an open four it keeps does not count).
+template <typename Candidate>
+bool leaves_no_four(Candidate& c) {
+    return c.u()[Four] == 0;
+}
+
+template <typename Candidate>
+bool makes_open_four(Candidate& c) {
+    return c.t()[OpenFour] != 0;
+}
+
+template <typename Candidate>
+bool lowers_open_threes(Candidate& c, const ThreatSummary& other) {
+    return c.u()[OpenThree] < other[OpenThree];
+}
+
+// Facing an open three: lower the other side's open threes, or, with a three of
+// one's own to build on, make a four instead.
+template <typename Candidate>
+bool answers_open_three(Candidate& c, const ThreatSummary& own, const ThreatSummary& other) {
+    if (lowers_open_threes(c, other)) return true;
+    return own[Three] != 0 && c.t()[Four] != 0;
+}
+
+}  // namespace quintet
