@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "position/threat_summary.h"
+
 namespace quintet {
 
 // A window is a run of up to 11 cells along a line, each an own stone or empty.
@@ -55,7 +57,7 @@ constexpr int window_rule_kind(const bool* stone, int len) {
     };
 
     for (int i = 0; i + 5 <= len; ++i) {
-        if (stones_in(i, 5) == 5) return 8;  // Five
+        if (stones_in(i, 5) == 5) return Five;
     }
 
     int completion_mask = 0;
@@ -66,7 +68,8 @@ constexpr int window_rule_kind(const bool* stone, int len) {
         }
     }
     if (completion_mask != 0) {
-        return (completion_mask & (completion_mask - 1)) != 0 ? 7 : 6;  // OpenFour : Four
+        const bool two_or_more = (completion_mask & (completion_mask - 1)) != 0;
+        return two_or_more ? OpenFour : Four;
     }
 
     int most = 0;
@@ -74,11 +77,11 @@ constexpr int window_rule_kind(const bool* stone, int len) {
         const int count = stones_in(i, 5);
         most = count > most ? count : most;
     }
-    int kind = most >= 1 ? 2 * most - 2 : -1;
+    int kind = most >= 1 ? ClosedKindOf[most] : -1;
     for (int i = 0; i + 6 <= len; ++i) {
         if (stone[i] || stone[i + 5]) continue;
         const int inner = stones_in(i + 1, 4);
-        if (inner >= 1 && !ignored(i, 6) && 2 * inner - 1 > kind) kind = 2 * inner - 1;
+        if (inner >= 1 && !ignored(i, 6) && OpenKindOf[inner] > kind) kind = OpenKindOf[inner];
     }
     return kind;
 }
@@ -102,17 +105,20 @@ constexpr std::array<int32_t, WindowCodeCount> make_window_kind_table() {
     return table;
 }
 
+// The code of a window's cells from position `first` to its end, in reverse order.
+constexpr int reversed_window(int code, int first) {
+    bool stone[12] = {};
+    const int len = decode_window(code, stone);
+    int reversed = 1;
+    for (int p = len - 1; p >= first; --p) reversed = (reversed << 1) | (stone[p] ? 1 : 0);
+    return reversed;
+}
+
 // Turns the code of a backward walk (the point first, then outward) into the
 // code of the cells behind the point in line order, the point dropped.
 constexpr std::array<int32_t, BackCodeCount> make_back_half_table() {
     std::array<int32_t, BackCodeCount> table{};
-    for (int code = 2; code < BackCodeCount; ++code) {
-        bool stone[8] = {};
-        const int len = decode_window(code, stone);
-        int reversed = 1;
-        for (int p = len - 1; p >= 1; --p) reversed = (reversed << 1) | (stone[p] ? 1 : 0);
-        table[code] = reversed;
-    }
+    for (int code = 2; code < BackCodeCount; ++code) table[code] = reversed_window(code, 1);
     return table;
 }
 
@@ -123,13 +129,7 @@ inline constexpr std::array<int32_t, WindowCodeCount> WindowKindTable = make_win
 constexpr std::array<int32_t, WindowCodeCount> make_mirrored_kind_table() {
     std::array<int32_t, WindowCodeCount> table{};
     table[0] = -1;
-    for (int code = 1; code < WindowCodeCount; ++code) {
-        bool stone[12] = {};
-        const int len = decode_window(code, stone);
-        int mirrored = 1;
-        for (int p = len - 1; p >= 0; --p) mirrored = (mirrored << 1) | (stone[p] ? 1 : 0);
-        table[code] = WindowKindTable[mirrored];
-    }
+    for (int code = 1; code < WindowCodeCount; ++code) table[code] = WindowKindTable[reversed_window(code, 0)];
     return table;
 }
 
@@ -141,8 +141,8 @@ inline constexpr std::array<int32_t, BackCodeCount> BackHalfTable = make_back_ha
 namespace quintet {
 
 // The kind tables as counter slots for branch-free counting: a window that
-// counts for no kind goes to slot 9, past the nine real counters.
-inline constexpr int NoKindSlot = 9;
+// counts for no kind goes to a spare slot past the real counters.
+inline constexpr int NoKindSlot = ThreatKindCount;
 
 constexpr std::array<uint8_t, WindowCodeCount> make_slot_table(const std::array<int32_t, WindowCodeCount>& kinds) {
     std::array<uint8_t, WindowCodeCount> table{};

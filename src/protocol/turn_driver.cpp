@@ -17,18 +17,37 @@ namespace {
 
 int side_from_count(int move_count) { return move_count % 2 == 0 ? 1 : -1; }
 
+// The time policy of a turn.
+// With this little of the match clock left, the threat search's threes stage is cut short...
+inline constexpr int64_t ShortMatchTimeMs = 5000;
+// ...to this many plies (the ply limit stays: the fours stage gets the rest).
+inline constexpr int32_t ShortTimeThreesStagePlies = 4;
+// When the match clock holds less than a turn's budget, the turn keeps this much of it back.
+inline constexpr int64_t MatchClockReserveMs = 1795;
+// Up to this many stones on the board, the turn searches to OpeningMaxDepth...
+inline constexpr int OpeningStones = 5;
+inline constexpr int32_t OpeningMaxDepth = 9;
+// ...and up to this many, to MiddleGameMaxDepth; beyond, to the baseline's max_depth.
+inline constexpr int MiddleGameStones = 15;
+inline constexpr int32_t MiddleGameMaxDepth = 8;
+// The first iteration of the deepening.
+inline constexpr int32_t FirstRootDepth = 2;
+
+// A point is a root candidate when the stones' influence on it is at least this.
+inline constexpr int32_t RootInfluenceThreshold = 2;
+
 // The turn's share of the clock, from the time left and the stones on the board.
 void adjust_search_params(int stones) {
-    if (settings.time_left_ms <= 5000) {
-        settings.live.threes_stage_plies = 4;
+    if (settings.time_left_ms <= ShortMatchTimeMs) {
+        settings.live.threes_stage_plies = ShortTimeThreesStagePlies;
     } else if (settings.time_left_ms <= settings.live.turn_budget_ms) {
-        settings.live.turn_budget_ms = static_cast<int32_t>(settings.time_left_ms - 1795);
+        settings.live.turn_budget_ms = static_cast<int32_t>(settings.time_left_ms - MatchClockReserveMs);
     } else {
         restore_search_params();
-        if (stones <= 5) {
-            settings.live.max_depth = 9;
-        } else if (stones <= 15) {
-            settings.live.max_depth = 8;
+        if (stones <= OpeningStones) {
+            settings.live.max_depth = OpeningMaxDepth;
+        } else if (stones <= MiddleGameStones) {
+            settings.live.max_depth = MiddleGameMaxDepth;
         }
     }
 }
@@ -70,7 +89,7 @@ MoveList root_candidates(Position& pos) {
     MoveList list;
     for (int x = 0; x < n; ++x) {
         for (int y = 0; y < n; ++y) {
-            if (influence[x][y] < 2) continue;
+            if (influence[x][y] < RootInfluenceThreshold) continue;
             const Move m{static_cast<int8_t>(x), static_cast<int8_t>(y)};
             list.push_back(ScoredMove{m, score_point(pos, m.x, m.y, side)});
         }
@@ -93,7 +112,7 @@ std::optional<Move> choose_move(Position& pos) {
     if (roots.empty()) return std::nullopt;  // a full board
     adjust_search_params(stones);
 
-    for (int32_t root_depth = 2;; ++root_depth) {
+    for (int32_t root_depth = FirstRootDepth;; ++root_depth) {
         last_root_depth = root_depth;
         if (working_set_bytes() >= settings.working_set_limit) empty_all_tables_for_memory();
         sort_by_score(roots);

@@ -28,6 +28,10 @@ uint64_t sampled_working_set(int64_t now_ms) {
     return sampled_bytes;
 }
 
+// Inside the search the working set is read only at node entries whose clock
+// reading (ms) is a multiple of this.
+inline constexpr int64_t MemorySampleEveryMs = 50;
+
 bool is_proven_score(int32_t score) { return score == WinScore || score == LossScore; }
 
 TTEntry proven(int32_t score) { return TTEntry{Proven, ProvenDepth, score}; }
@@ -59,7 +63,7 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
     }
 
     const int64_t now_ms = clock_ms();
-    if (now_ms % 50 == 0 && sampled_working_set(now_ms) >= settings.working_set_limit) {
+    if (now_ms % MemorySampleEveryMs == 0 && sampled_working_set(now_ms) >= settings.working_set_limit) {
         empty_move_cache_for_memory();
     }
 
