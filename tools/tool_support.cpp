@@ -7,6 +7,7 @@
 #include "protocol/turn_clock.h"
 #include "protocol/turn_driver.h"
 #include "search/alpha_beta.h"
+#include "search/search_state.h"
 #include "search/search_counters.h"
 
 namespace quintet {

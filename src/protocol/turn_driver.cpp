@@ -13,6 +13,8 @@ namespace quintet {
 
 int32_t last_root_depth = 0;
 
+void reset_turn_driver_state() { last_root_depth = 0; }
+
 namespace {
 
 int side_from_count(int move_count) { return move_count % 2 == 0 ? 1 : -1; }

@@ -23,5 +23,7 @@ std::optional<Move> choose_move(Position& pos);
 
 // Depth of the last iteration choose_move began (0 when it began none).
 extern int32_t last_root_depth;
+// Its part of reset_search_state: no iteration begun.
+void reset_turn_driver_state();
 
 }  // namespace quintet

@@ -38,14 +38,10 @@ TTEntry proven(int32_t score) { return TTEntry{Proven, ProvenDepth, score}; }
 
 }  // namespace
 
-void reset_search_state() {
-    clear_all_search_tables();
+void reset_alpha_beta_state() {
     search_counters = SearchCounters{};
-    SearchAborted = false;
-    threat_ply = 1;
     sampled_at_ms = -1;
     sampled_bytes = 0;
-    reset_growth_check();
 }
 
 int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {

@@ -9,9 +9,8 @@ namespace quintet {
 // the side to move, searched `depth` plies with the window (alpha, beta).
 int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth);
 
-// Back to the search state of a freshly started process: all three tables
-// empty, the call counters at 0, SearchAborted clear, the threat ply at 1, no
-// memory reading kept. Tools and tests start from here.
-void reset_search_state();
+// The search's part of reset_search_state: the call counters at 0, no memory
+// reading kept.
+void reset_alpha_beta_state();
 
 }  // namespace quintet

@@ -11,6 +11,8 @@ namespace quintet {
 
 NodeListStack node_lists;
 
+void reset_node_lists() { node_lists = NodeListStack{}; }
+
 void sort_by_score(ScoredMove* list, size_t count) {
     auto greater = [](const ScoredMove& a, const ScoredMove& b) { return a.score > b.score; };
     if (count > 32) {

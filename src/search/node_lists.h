@@ -17,6 +17,9 @@ struct NodeListStack {
 
 extern NodeListStack node_lists;
 
+// Its part of reset_search_state: empty, at its first size.
+void reset_node_lists();
+
 struct NodeList {
     size_t base;
     size_t size;

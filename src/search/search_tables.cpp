@@ -177,6 +177,10 @@ void empty_all_tables_for_memory() {
     release_freed_memory();
 }
 
-void reset_growth_check() { growth_check = GrowthCheck{}; }
+void reset_search_tables() {
+    clear_all_search_tables();
+    SearchAborted = false;
+    growth_check = GrowthCheck{};
+}
 
 }  // namespace quintet

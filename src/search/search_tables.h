@@ -65,7 +65,8 @@ void clear_all_search_tables();
 // freed memory is handed back to the system, so that the next reading shows it.
 void empty_move_cache_for_memory();
 void empty_all_tables_for_memory();
-// Forgets what the tables' own growth check knows of the working set.
-void reset_growth_check();
+// The tables' part of reset_search_state: all three empty, SearchAborted clear,
+// the growth check's knowledge of the working set forgotten.
+void reset_search_tables();
 
 }  // namespace quintet

@@ -14,6 +14,8 @@ namespace quintet {
 
 int32_t threat_ply = 1;
 
+void reset_threat_search_state() { threat_ply = 1; }
+
 bool threat_search(Position& pos, bool attacker_to_move) {
     ++search_counters.threat_search_calls;
     if (const TTEntry* entry = tt_find(pos.hash); entry != nullptr && entry->kind == Proven) {

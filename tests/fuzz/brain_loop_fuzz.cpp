@@ -41,6 +41,7 @@
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/alpha_beta.h"
+#include "search/search_state.h"
 #include "search/node_lists.h"
 #include "search/search_tables.h"
 #include "threats/threat_search.h"

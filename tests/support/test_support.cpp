@@ -8,6 +8,7 @@
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/alpha_beta.h"
+#include "search/search_state.h"
 #include "search/search_tables.h"
 
 namespace quintet::test {
