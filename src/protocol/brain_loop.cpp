@@ -1,45 +1,15 @@
 #include "protocol/brain_loop.h"
 
-#include <cstring>
 #include <istream>
-#include <limits>
 #include <ostream>
 #include <string>
 
+#include "protocol/command_input.h"
 #include "protocol/settings.h"
 #include "protocol/turn_driver.h"
 
 namespace quintet {
 namespace {
-
-enum class Read { Ok, Bad, End };
-
-// After a failed read: End when the input ran out before the value, Bad when
-// the value was there but unreadable (the rest of its line is dropped; if that
-// reaches the end of the input, the next read ends the loop).
-Read failed_read(std::istream& in) {
-    if (in.eof()) return Read::End;
-    in.clear();
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return Read::Bad;
-}
-
-template <typename Int>
-Read read_number(std::istream& in, Int& value) {
-    Int v{};
-    if (in >> v) {
-        value = v;
-        return Read::Ok;
-    }
-    return failed_read(in);
-}
-
-Read read_point(std::istream& in, int32_t& x, int32_t& y) {
-    if (Read r = read_number(in, x); r != Read::Ok) return r;
-    char separator = 0;
-    if (!(in >> separator)) return failed_read(in);
-    return read_number(in, y);
-}
 
 bool on_board(int32_t x, int32_t y) {
     const int32_t n = settings.board_size;
@@ -62,21 +32,6 @@ void answer_move(Position& pos, std::ostream& out, bool play_before_print) {
     if (play_before_print) make_move(pos, move->x, move->y);
     reply_move(out, *move);
     if (!play_before_print) make_move(pos, move->x, move->y);
-}
-
-bool parse_int(const char*& p, int32_t& value) {
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p < '0' || *p > '9') return false;
-    int64_t v = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + (*p++ - '0');
-        if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
-    }
-    if (negative) v = -v;
-    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
-    value = static_cast<int32_t>(v);
-    return true;
 }
 
 void replay_pending_board(BrainLoop& loop) {
@@ -111,8 +66,8 @@ bool read_board_block(BrainLoop& loop, std::istream& in, std::ostream& out) {
     return false;
 }
 
-// False when the input ended.
-bool run_info(std::istream& in) {
+// INFO key value: no reply. False when the input ended.
+bool read_info(std::istream& in) {
     std::string key;
     if (!(in >> key)) return false;
     Read r = Read::Ok;
@@ -138,6 +93,119 @@ bool run_info(std::istream& in) {
     return r != Read::End;
 }
 
+// What the loop does after a command.
+enum class Next {
+    Read,       // read the next command
+    Stop,       // END, or the input ended inside the command
+    AnswerNow,  // a BOARD block whose last stone has code 2: the engine moves at once
+};
+
+// A number that could not be read is answered with ERROR; an input that ended stops the loop.
+Next refused_read(Read r, std::ostream& out) {
+    if (r == Read::End) return Next::Stop;
+    reply(out, "ERROR");
+    return Next::Read;
+}
+
+// START resets twice, before and after the size changes: the first clears the old
+// board's square, the second sets up the line rows for the new size.
+Next run_start(BrainLoop& loop, std::istream& in, std::ostream& out) {
+    int32_t n = 0;
+    if (const Read r = read_number(in, n); r != Read::Ok) return refused_read(r, out);
+    reset_game(loop.position);
+    if (n < MinBoardSize || n > MaxBoardSize) {
+        reply(out, "ERROR");
+        return Next::Read;
+    }
+    settings.board_size = n;
+    reset_game(loop.position);
+    reply(out, "OK");
+    return Next::Read;
+}
+
+Next run_restart(BrainLoop& loop, std::istream&, std::ostream& out) {
+    reset_game(loop.position);
+    reply(out, "OK");
+    return Next::Read;
+}
+
+// The point is only range-checked: the most recent stone is the one taken back.
+Next run_takeback(BrainLoop& loop, std::istream& in, std::ostream& out) {
+    int32_t x = 0, y = 0;
+    const Read r = read_point(in, x, y);
+    if (r != Read::Ok) return refused_read(r, out);
+    if (!on_board(x, y)) {
+        reply(out, "ERROR");
+        return Next::Read;
+    }
+    if (loop.position.move_count > 0) undo_move(loop.position);
+    answer_move(loop.position, out, false);
+    return Next::Read;
+}
+
+Next run_begin(BrainLoop& loop, std::istream&, std::ostream& out) {
+    answer_move(loop.position, out, true);
+    return Next::Read;
+}
+
+Next run_turn(BrainLoop& loop, std::istream& in, std::ostream& out) {
+    int32_t x = 0, y = 0;
+    const Read r = read_point(in, x, y);
+    if (r != Read::Ok) return refused_read(r, out);
+    if (!on_board(x, y) || loop.position.cells[x][y] != 0) {
+        reply(out, "ERROR");
+        return Next::Read;
+    }
+    make_move(loop.position, static_cast<int8_t>(x), static_cast<int8_t>(y));
+    answer_move(loop.position, out, false);
+    return Next::Read;
+}
+
+Next run_board(BrainLoop& loop, std::istream& in, std::ostream& out) {
+    if (!read_board_block(loop, in, out)) return Next::Stop;
+    const bool answer_now = !loop.board.colours.empty() && loop.board.colours.back() == 2;
+    return answer_now ? Next::AnswerNow : Next::Read;
+}
+
+Next run_info(BrainLoop&, std::istream& in, std::ostream&) { return read_info(in) ? Next::Read : Next::Stop; }
+
+Next run_end(BrainLoop& loop, std::istream&, std::ostream&) {
+    reset_game(loop.position);
+    return Next::Stop;
+}
+
+Next run_about(BrainLoop&, std::istream&, std::ostream& out) {
+    reply(out, AboutLine);
+    return Next::Read;
+}
+
+struct Command {
+    const char* word;
+    Next (*run)(BrainLoop&, std::istream&, std::ostream&);
+};
+
+// Compared in this order, whole words only; ABOUT, which this engine adds, comes last.
+constexpr Command Commands[] = {
+    {"START", run_start}, {"RESTART", run_restart}, {"TAKEBACK", run_takeback},
+    {"BEGIN", run_begin}, {"TURN", run_turn},       {"BOARD", run_board},
+    {"INFO", run_info},   {"END", run_end},         {"ABOUT", run_about},
+};
+
+Next dispatch(BrainLoop& loop, const std::string& word, std::istream& in, std::ostream& out) {
+    // The stones of a finished BOARD block are placed here, before whatever command comes next.
+    if (loop.board.pending) replay_pending_board(loop);
+    for (const Command& command : Commands) {
+        if (word == command.word) return command.run(loop, in, out);
+    }
+    return Next::Read;  // an unknown word is dropped
+}
+
+void upper_case(std::string& word) {
+    for (char& ch : word) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    }
+}
+
 }  // namespace
 
 void reset_game(Position& pos) {
@@ -145,80 +213,13 @@ void reset_game(Position& pos) {
     restore_search_params();
 }
 
-bool parse_stone_word(const char* word, int32_t& x, int32_t& y, int32_t& c) {
-    const char* p = word;
-    if (!parse_int(p, x) || *p++ == '\0') return false;
-    if (!parse_int(p, y) || *p++ == '\0') return false;
-    return parse_int(p, c) && *p == '\0';
-}
-
 void run_brain_loop(BrainLoop& loop, std::istream& in, std::ostream& out) {
-    Position& pos = loop.position;
     std::string word;
     while (out && in >> word) {
-        for (char& ch : word) {
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-        }
-        for (;;) {
-            if (loop.board.pending) replay_pending_board(loop);
-
-            if (word == "START") {
-                int32_t n = 0;
-                const Read r = read_number(in, n);
-                if (r == Read::End) return;
-                if (r == Read::Bad) {
-                    reply(out, "ERROR");
-                    break;
-                }
-                reset_game(pos);
-                if (n >= MinBoardSize && n <= MaxBoardSize) {
-                    settings.board_size = n;
-                    reset_game(pos);
-                    reply(out, "OK");
-                } else {
-                    reply(out, "ERROR");
-                }
-            } else if (word == "RESTART") {
-                reset_game(pos);
-                reply(out, "OK");
-            } else if (word == "TAKEBACK") {
-                int32_t x = 0, y = 0;
-                const Read r = read_point(in, x, y);
-                if (r == Read::End) return;
-                if (r == Read::Bad || !on_board(x, y)) {
-                    reply(out, "ERROR");
-                    break;
-                }
-                if (pos.move_count > 0) undo_move(pos);
-                answer_move(pos, out, false);
-            } else if (word == "BEGIN") {
-                answer_move(pos, out, true);
-            } else if (word == "TURN") {
-                int32_t x = 0, y = 0;
-                const Read r = read_point(in, x, y);
-                if (r == Read::End) return;
-                if (r == Read::Bad || !on_board(x, y) || pos.cells[x][y] != 0) {
-                    reply(out, "ERROR");
-                    break;
-                }
-                make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
-                answer_move(pos, out, false);
-            } else if (word == "BOARD") {
-                if (!read_board_block(loop, in, out)) return;
-                if (!loop.board.colours.empty() && loop.board.colours.back() == 2) {
-                    word = "BEGIN";
-                    continue;  // replay, then answer at once
-                }
-            } else if (word == "INFO") {
-                if (!run_info(in)) return;
-            } else if (word == "END") {
-                reset_game(pos);
-                return;
-            } else if (word == "ABOUT") {
-                reply(out, AboutLine);
-            }
-            break;
-        }
+        upper_case(word);
+        Next next = dispatch(loop, word, in, out);
+        if (next == Next::AnswerNow) next = dispatch(loop, "BEGIN", in, out);
+        if (next == Next::Stop) return;
     }
 }
 

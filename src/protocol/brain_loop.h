@@ -28,7 +28,4 @@ void reset_game(Position& pos);
 // Reads commands from `in` and answers on `out` until END or the end of input.
 void run_brain_loop(BrainLoop& loop, std::istream& in, std::ostream& out);
 
-// A BOARD stone word "x,y,c" (any single character as separator); false when malformed.
-bool parse_stone_word(const char* word, int32_t& x, int32_t& y, int32_t& c);
-
 }  // namespace quintet
