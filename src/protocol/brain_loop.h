@@ -20,7 +20,12 @@ struct BrainLoop {
     PendingBoard board;
 };
 
-inline constexpr const char* AboutLine = R"(name="quintet", version="1.0", author="quintet authors", country="-")";
+// The version is the CMake project version, passed down as a compile definition.
+#ifndef QUINTET_VERSION
+#error "QUINTET_VERSION (the project version) must be defined by the build"
+#endif
+inline constexpr const char* AboutLine =
+    R"(name="quintet", version=")" QUINTET_VERSION R"(", author="quintet authors", country="-")";
 
 // Empties the position and restores the search parameters.
 void reset_game(Position& pos);

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int ReplyTimeoutMs = 15000;
 constexpr int ExitTimeoutMs = 5000;
-const std::string About = R"(name="quintet", version="1.0", author="quintet authors", country="-")";
+// QUINTET_VERSION is the project version, as the build gives it to the engine.
+const std::string About =
+    R"(name="quintet", version=")" QUINTET_VERSION R"(", author="quintet authors", country="-")";
 
 // An expected reply is either the exact line or a move pattern: "move" followed by
 // points the move must avoid. A pattern also rejects every point the engine

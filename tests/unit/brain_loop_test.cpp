@@ -113,7 +113,7 @@ TEST(BrainLoopRefusals, LeaveThePositionUntouched) {
         {"TAKEBACK x,1 BEGIN\n", "ERROR\n"},
         {"START abc\n", "ERROR\n"},
         {"START 4294967311\n", "ERROR\n"},
-        {"INFO timeout_turn abc BEGIN\nABOUT\n", "name=\"quintet\", version=\"1.0\", author=\"quintet authors\", country=\"-\"\n"},
+        {"INFO timeout_turn abc BEGIN\nABOUT\n", "name=\"quintet\", version=\"" QUINTET_VERSION "\", author=\"quintet authors\", country=\"-\"\n"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.command);
