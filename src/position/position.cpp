@@ -1,5 +1,7 @@
 #include "position/position.h"
 
+#include <cassert>
+
 #include "position/line_analysers.h"
 #include "position/zobrist.h"
 #include "protocol/settings.h"
@@ -27,6 +29,8 @@ void clear(Position& pos) {
 }
 
 void make_move(Position& pos, int8_t x, int8_t y) {
+    assert(x >= 0 && x < settings.board_size && y >= 0 && y < settings.board_size && "make_move off the board");
+    assert(pos.cells[x][y] == 0 && "make_move on an occupied point");
     pos.hash ^= zobrist_key(pos.side_to_move, x, y, settings.board_size);
     pos.move_count += 1;
     pos.last_move = Move{x, y};
@@ -39,6 +43,7 @@ void make_move(Position& pos, int8_t x, int8_t y) {
 }
 
 void undo_move(Position& pos) {
+    assert(!pos.move_stack.empty() && "undo_move with no stone to take back");
     if (pos.move_stack.empty()) return;
     pos.move_count -= 1;
     const Move m = pos.move_stack.back();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,7 @@ public:
             return;
         }
         if (2 * (count_ + 1) > capacity_) grow();
+        assert(key != 0 && "key 0 is the free mark and never enters the array");
         for (size_t i = index(key);; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (slot.key == key) {
@@ -52,6 +54,7 @@ public:
             return;
         }
         if (count_ == 0) return;
+        assert(key != 0);
         size_t hole = index(key);
         for (;; hole = (hole + 1) & mask_) {
             if (slots_[hole].key == 0) return;
@@ -104,10 +107,13 @@ private:
         slots_ = std::make_unique<Slot[]>(new_capacity);  // value-initialised: every key 0, every slot free
         capacity_ = new_capacity;
         mask_ = new_capacity - 1;
+        const size_t moving = count_;
         count_ = 0;
         for (size_t i = 0; i < old_capacity; ++i) {
             if (old[i].key != 0) store(old[i].key, old[i].value);
         }
+        assert(count_ == moving && "every entry moves to the new array once");
+        (void)moving;
     }
 
     std::unique_ptr<Slot[]> slots_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace quintet {
 struct NodeListStack {
     std::vector<ScoredMove> entries = std::vector<ScoredMove>(1 << 15);
     size_t top = 0;
+    size_t open = 0;  // lists pushed and not yet popped
 };
 
 extern NodeListStack node_lists;
@@ -23,6 +25,7 @@ void reset_node_lists();
 struct NodeList {
     size_t base;
     size_t size;
+    size_t depth;  // its place among the open lists, 1 for the lowest
     ScoredMove* data() const { return node_lists.entries.data() + base; }
     ScoredMove& operator[](size_t i) const { return node_lists.entries[base + i]; }
 };
@@ -32,12 +35,20 @@ inline NodeList push_node_list(size_t capacity) {
     const size_t base = node_lists.top;
     if (base + capacity > node_lists.entries.size()) node_lists.entries.resize(2 * (base + capacity));
     node_lists.top = base + capacity;
-    return NodeList{base, 0};
+    return NodeList{base, 0, ++node_lists.open};
 }
 
 // Gives back the room above the list's final size (call before a child pushes).
-inline void shrink_node_list(const NodeList& list) { node_lists.top = list.base + list.size; }
+inline void shrink_node_list(const NodeList& list) {
+    assert(list.depth == node_lists.open && "only the newest node list may shrink");
+    node_lists.top = list.base + list.size;
+}
 
-inline void pop_node_list(const NodeList& list) { node_lists.top = list.base; }
+// Lists are popped last in, first out.
+inline void pop_node_list(const NodeList& list) {
+    assert(list.depth == node_lists.open && "node lists popped out of order");
+    --node_lists.open;
+    node_lists.top = list.base;
+}
 
 }  // namespace quintet
