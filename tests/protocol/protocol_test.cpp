@@ -255,6 +255,17 @@ std::vector<ProtocolCase> protocol_cases() {
           {"INFO folder restart", {}},
           {"INFO game_type 1", {}},
           {"BEGIN", {"7,7"}}}},
+        // After START 20 the engine sees the whole 20 x 20 board: it blocks the open three
+        // 17,5..17,7 near the far edge and then, forced, the four it grows into. The
+        // budget is roomy so that each search ends at its last depth, not on time.
+        {"StartTwentyReachesTheFarEdges",
+         {{"START 20", {"OK"}},
+          {"INFO timeout_turn 30000", {}},
+          {"TURN 17,5", {"18,5"}},
+          {"TURN 17,6", {"18,6"}},
+          {"TURN 17,7", {"17,4"}},
+          {"TURN 17,8", {"17,9"}}},
+         20},
         {"CrLfLineEnds",
          {{"START 20\r\nBEGIN\r", {"OK", "10,10"}},
           {"BOARD\r\n3,3,1\r\nDONE\r", {}},

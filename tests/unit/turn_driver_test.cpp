@@ -195,3 +195,18 @@ TEST(TurnDriver, CutBudgetIsRestoredOnTheNextRoomyTurn) {
     EXPECT_EQ(settings.live.turn_budget_ms, 29990);
     EXPECT_EQ(settings.live.max_depth, 8);
 }
+
+// The deepening stops after the max_depth iteration, however much time is left.
+TEST(TurnDriver, LastIterationIsMaxDepth) {
+    for (const int32_t max_depth : {2, 3, 4}) {
+        SCOPED_TRACE(max_depth);
+        test::fresh_engine_state();
+        set_turn_timeout(3170);
+        // Past 15 stones the turn keeps the baseline's max_depth.
+        settings.baseline.max_depth = max_depth;
+        Position pos;
+        test::play(pos, "7,7 7,8 8,8 6,6 7,9 9,7 8,10 6,9 6,8 5,7 8,6 9,5 9,9 8,7 9,6 4,8 3,9 6,5 9,11 10,12");
+        ASSERT_TRUE(choose_and_check(pos).has_value());
+        EXPECT_EQ(last_root_depth, max_depth);
+    }
+}
