@@ -24,7 +24,7 @@ void reply_move(std::ostream& out, Move m) {
 
 // Chooses, prints and plays the engine's move; "ERROR" when there is none.
 void answer_move(Position& pos, std::ostream& out, bool play_before_print) {
-    const auto move = choose_move(pos);
+    const auto move = choose_move(pos, settings.show_detail ? &out : nullptr);
     if (!move) {
         reply(out, "ERROR");
         return;
@@ -83,6 +83,10 @@ bool read_info(std::istream& in) {
         int32_t bytes = 0;
         r = read_number(in, bytes);
         if (r == Read::Ok) settings.working_set_limit = limit_for_max_memory(bytes);
+    } else if (key == "show_detail" || key == "SHOW_DETAIL") {
+        int32_t on = 0;
+        r = read_number(in, on);
+        if (r == Read::Ok) settings.show_detail = on != 0;
     } else if (key == "game_type" || key == "rule") {
         int32_t ignored = 0;
         r = read_number(in, ignored);

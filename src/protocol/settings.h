@@ -24,6 +24,8 @@ struct EngineSettings {
     int32_t threat_depth_limit = 12;
     // Set by INFO max_memory; kept across game resets like the clock values.
     uint64_t working_set_limit = WorkingSetLimit;
+    // INFO show_detail: a MESSAGE line for every finished iteration of a search.
+    bool show_detail = false;
 };
 
 inline constexpr int32_t MinBoardSize = 6;

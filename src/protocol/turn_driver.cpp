@@ -1,11 +1,15 @@
 #include "protocol/turn_driver.h"
 
+#include <ostream>
+
 #include "position/candidates.h"
 #include "protocol/memory_probe.h"
+#include "protocol/search_detail.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/alpha_beta.h"
 #include "search/move_order.h"
+#include "search/search_counters.h"
 #include "search/search_tables.h"
 #include "search/weights.h"
 
@@ -56,6 +60,14 @@ void adjust_search_params(int stones) {
 
 bool budget_spent() { return elapsed_ms() >= static_cast<int64_t>(settings.live.turn_budget_ms); }
 
+uint64_t searched_nodes() { return search_counters.alpha_beta_calls + search_counters.threat_search_calls; }
+
+void report_iteration(std::ostream* detail, int32_t depth, int32_t score, Move best, uint64_t nodes_at_start) {
+    if (detail == nullptr) return;
+    *detail << detail_line(IterationDetail{depth, score, best, searched_nodes() - nodes_at_start, elapsed_ms()}) << '\n'
+            << std::flush;
+}
+
 }  // namespace
 
 void build_influence_map(const Position& pos, InfluenceMap& map) {
@@ -100,10 +112,11 @@ MoveList root_candidates(Position& pos) {
     return list;
 }
 
-std::optional<Move> choose_move(Position& pos) {
+std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
     start_turn_clock();
     SearchAborted = false;
     last_root_depth = 0;
+    const uint64_t nodes_at_start = searched_nodes();
     const int stones = pos.move_count;
     if (stones == 0) {
         const auto centre = static_cast<int8_t>(settings.board_size / 2);
@@ -127,8 +140,12 @@ std::optional<Move> choose_move(Position& pos) {
         if (roots.size() <= 1) return best;
 
         int32_t alpha = LossScore;
+        bool every_root_searched = true;
         for (ScoredMove& entry : roots) {
-            if (budget_spent()) break;
+            if (budget_spent()) {
+                every_root_searched = false;
+                break;
+            }
             make_move(pos, entry.move.x, entry.move.y);
             int32_t s;
             if (alpha == LossScore) {
@@ -142,9 +159,13 @@ std::optional<Move> choose_move(Position& pos) {
             if (s > alpha) {
                 alpha = s;
                 best = entry.move;
-                if (s == WinScore) return best;
+                if (s == WinScore) {
+                    report_iteration(detail, root_depth, s, best, nodes_at_start);
+                    return best;
+                }
             }
         }
+        if (every_root_searched && !SearchAborted) report_iteration(detail, root_depth, alpha, best, nodes_at_start);
         if (budget_spent()) return best;
         if (root_depth + 1 > settings.live.max_depth) return best;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 
 #include "position/move.h"
@@ -18,8 +19,10 @@ void build_influence_map(const Position& pos, InfluenceMap& map);
 MoveList root_candidates(Position& pos);
 
 // The engine's move for the side to move; none on a full board. The position
-// is the same on return.
-std::optional<Move> choose_move(Position& pos);
+// is the same on return. With `detail`, every iteration that searched all its
+// root moves without running out of time (or found a win) is written to it as
+// a MESSAGE line, flushed at once.
+std::optional<Move> choose_move(Position& pos, std::ostream* detail = nullptr);
 
 // Depth of the last iteration choose_move began (0 when it began none).
 extern int32_t last_root_depth;

@@ -7,8 +7,9 @@
 // input can raise the budget and make the run slow.
 //
 // What a run must show, or the target aborts:
-// - every output line is "OK", "ERROR", the ABOUT line or a move "x,y" (plain
-//   decimal) on the board size in force;
+// - every output line is "OK", "ERROR", the ABOUT line, a move "x,y" (plain
+//   decimal) on the board size in force, or, after INFO show_detail, a
+//   well-formed MESSAGE line whose best move is an empty point;
 // - a move names an empty point: empty when it is printed before being played
 //   (TURN, TAKEBACK), or the stone just played and on the board once (BEGIN);
 //   a move printed before being played is the next stone on the stack before
@@ -163,6 +164,22 @@ struct ReplyChecker : std::streambuf {
         }
     }
 
+    // INFO show_detail: a finished iteration, written while the turn's position stands.
+    void check_detail_line(const Position& pos) const {
+        int depth = 0, x = -1, y = -1, used = 0;
+        char score[16] = {};
+        unsigned long long nodes = 0, ms = 0, nps = 0;
+        if (std::sscanf(line.c_str(), "MESSAGE depth %d score %15s best %d,%d nodes %llu ms %llu nps %llu%n", &depth,
+                        score, &x, &y, &nodes, &ms, &nps, &used) != 7 ||
+            static_cast<size_t>(used) != line.size() || depth < 2) {
+            fail("a malformed MESSAGE line", line);
+        }
+        if (x < 0 || y < 0 || x >= settings.board_size || y >= settings.board_size || pos.cells[x][y] != 0) {
+            fail("a MESSAGE line whose best move is not an empty point", line);
+        }
+        if (!settings.show_detail) fail("a MESSAGE line nobody asked for", line);
+    }
+
     void check_line() {
         if (echo) std::fprintf(stderr, "%s\n", line.c_str());
         if (clock_ms() - command_read_ms >= SlowReplyMs) fail("a reply took a second or more", line);
@@ -170,6 +187,10 @@ struct ReplyChecker : std::streambuf {
         const Position& pos = loop->position;
         check_stones(pos);
         if (line == "OK" || line == "ERROR" || line == AboutLine) return;
+        if (line.rfind("MESSAGE ", 0) == 0) {
+            check_detail_line(pos);
+            return;
+        }
         const size_t comma = line.find(',');
         int x = 0, y = 0;
         if (comma == std::string::npos || !parse_coordinate(line.substr(0, comma), x) ||

@@ -94,6 +94,44 @@ TEST(BrainLoopInfo, MaxMemorySetsTheWorkingSetLimit) {
     }
 }
 
+// INFO show_detail turns the search's MESSAGE lines on and off, under either
+// spelling of the key; a bad value changes nothing.
+TEST(BrainLoopInfo, ShowDetailTurnsTheMessagesOnAndOff) {
+    const struct {
+        const char* input;
+        bool on;
+    } cases[] = {
+        {"INFO show_detail 1\n", true},
+        {"INFO SHOW_DETAIL 1\n", true},
+        {"INFO show_detail 2\n", true},
+        {"INFO show_detail 1\nINFO show_detail 0\n", false},
+        {"INFO show_detail 1\nRESTART\nSTART 20\n", true},
+        {"INFO show_detail 1\nINFO show_detail x RESTART\n", true},
+        {"INFO Show_detail 1\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::fresh_engine_state();
+        auto loop = std::make_unique<BrainLoop>();
+        run(*loop, c.input);
+        EXPECT_EQ(settings.show_detail, c.on);
+    }
+}
+
+// With show_detail on, a searched move is preceded by one MESSAGE line per
+// iteration; an unsearched one (the empty board) by none.
+TEST(BrainLoopInfo, ShowDetailWritesMessagesBeforeSearchedMovesOnly) {
+    test::fresh_engine_state();
+    auto loop = std::make_unique<BrainLoop>();
+    const std::string out = run(*loop, "INFO show_detail 1\nINFO timeout_turn 30000\nBEGIN\nTURN 7,9\n");
+    ASSERT_EQ(out.rfind("7,7\nMESSAGE depth 2 score ", 0), 0u) << out;
+    const size_t last = out.rfind("MESSAGE depth ");
+    const size_t move = out.find('\n', last) + 1;
+    EXPECT_EQ(out.find("MESSAGE", move), std::string::npos) << out;
+    const std::string best = out.substr(out.find(" best ", last) + 6, out.find(" nodes", last) - out.find(" best ", last) - 6);
+    EXPECT_EQ(out.substr(move), best + "\n") << "the move is the last iteration's best";
+}
+
 struct RefusalCase {
     const char* command;
     const char* output;
