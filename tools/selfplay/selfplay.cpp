@@ -3,7 +3,6 @@
 // lists with reply times go to the --log file.
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,11 +10,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine_process.h"
+#include "child_process.h"
 #include "selfplay_board.h"
 #include "selfplay_game.h"
 
 using namespace quintet::selfplay;
+using quintet::split_command;
 
 namespace {
 
@@ -111,8 +111,6 @@ void log_game(std::ostream& log, int index, const GameResult& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write to an engine that has exited must fail with EPIPE, not end the match.
-    std::signal(SIGPIPE, SIG_IGN);
     MatchConfig config;
     std::string error;
     if (!parse_options(argc, argv, config, error)) {
