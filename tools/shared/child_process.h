@@ -1,13 +1,13 @@
 #pragma once
-// A program run as a child process over pipes, shared by the tools (the match runner, the
-// board server) and the tests. Every read, write and wait has a deadline; a child is started
-// in its own process group, so that killing a hung child also kills whatever it started;
-// a record that goes away with its child still running kills and reaps it.
+// A program run as a child process over pipes, shared by the tools and the tests. Every
+// read, write and wait has a deadline; a child is started in its own process group, so that
+// killing a hung child also kills whatever it started; a record that goes away with its
+// child still running kills and reaps it.
 //
 // Safe to use from several threads at once, one record per thread at a time: no globals, no
 // signal handlers, no SIGCHLD. Writes block SIGPIPE in the calling thread only, for the
 // length of the write, so a child that has exited makes a write fail with EPIPE instead of
-// killing the caller, whatever the caller does with SIGPIPE. POSIX only.
+// killing the caller, whatever the caller does with SIGPIPE. For POSIX systems with pipe2.
 #include <sys/types.h>
 
 #include <chrono>
