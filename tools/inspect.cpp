@@ -1,12 +1,7 @@
-// Reads a board size, then one verb per line, and prints one line per verb:
-//   moves x,y x,y ...  reset, play the moves (colours alternate from +1), print
-//                      "threats P1: ... | P2: ... | hash <hex> | move_count n"
-//   roots              the turn driver's root list, scored and filtered, unsorted
-//   nodes              the node list the search builds on a cache miss
-//   threat             threat search for the side to move, from empty tables
-//   think              the turn driver's move from empty tables, clock never binding
+// The engine's view of positions given on stdin, one line of output per verb (see Usage).
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -24,6 +19,19 @@ using namespace quintet;
 
 namespace {
 
+// A printf format: the smallest and the largest board size.
+const char* const Usage =
+    "usage: inspect < INPUT\n"
+    "       inspect -h | --help\n"
+    "  Reads a board size (%d to %d) on the first line, then one verb per line, and prints one\n"
+    "  line per verb:\n"
+    "    moves x,y x,y ...  reset, play the moves (colours alternate from +1), print\n"
+    "                       \"threats P1: ... | P2: ... | hash <hex> | move_count n\"\n"
+    "    roots              the turn driver's root list, scored and filtered, unsorted\n"
+    "    nodes              the node list the search builds on a cache miss\n"
+    "    threat             threat search for the side to move, from empty tables\n"
+    "    think              the turn driver's move from empty tables, clock never binding\n";
+
 void print_summary(const ThreatSummary& s) {
     for (int k = 0; k < ThreatKindCount; ++k) std::printf("%s%d", k == 0 ? "" : " ", static_cast<int>(s[k]));
 }
@@ -36,7 +44,16 @@ void print_list(const char* verb, const MoveList& list) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf(Usage, MinBoardSize, MaxBoardSize);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "inspect: takes no arguments but -h or --help\n");
+        std::fprintf(stderr, Usage, MinBoardSize, MaxBoardSize);
+        return 2;
+    }
     reset_settings_to_defaults();
     std::string line;
     if (!std::getline(std::cin, line)) return 1;

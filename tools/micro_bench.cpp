@@ -1,6 +1,8 @@
 // Google Benchmark figures for the hot primitives of the position.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "position/line_analysers.h"
@@ -41,6 +43,24 @@ void BM_ThreatsAfter(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreatsAfter);
 
+void print_help() {
+    std::printf(
+        "usage: micro_bench [Google Benchmark options]\n"
+        "       micro_bench -h | --help\n"
+        "  Times make_move + undo_move and threats_after on a middle-game position.\n\n");
+    benchmark::PrintDefaultHelp();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Google Benchmark answers --help with the help printer and exit 0; -h is the same request.
+    char help[] = "--help";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0) argv[i] = help;
+    benchmark::Initialize(&argc, argv, print_help);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,60 +1,57 @@
 #pragma once
-// Runs the engine as a child process with its three standard streams on pipes,
-// the way a tournament manager does. Every read, write and wait has a deadline,
-// and a child still running when the record goes away is killed, so a hung or
-// crashed engine fails a test instead of stalling the run.
-#include <sys/types.h>
-
+// The protocol tests' view of the shared child-process library: the engine runs with its
+// three standard streams on pipes, the way a tournament manager runs it. Every read, write
+// and wait has a deadline, and a child still running when the record goes away is killed,
+// so a hung or crashed engine fails a test instead of stalling the run.
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "child_process.h"
+
 namespace quintet::test {
 
-struct EngineProcess {
-    pid_t pid = -1;
-    int in_fd = -1;   // the child's standard input (we write)
-    int out_fd = -1;  // the child's standard output (we read)
-    int err_fd = -1;  // the child's standard error (we read)
-    std::string out_buffer;  // bytes read from stdout, not yet returned as lines
-    std::string err_text;    // everything the child wrote to stderr
-    bool out_closed = false;
-    bool exited = false;
-    int wait_status = 0;
+using EngineProcess = ChildProcess;
+using ExitStatus = ChildExit;  // exited false: still running at the deadline, or killed by a signal
 
-    EngineProcess() = default;
-    EngineProcess(const EngineProcess&) = delete;
-    EngineProcess& operator=(const EngineProcess&) = delete;
-    ~EngineProcess();
-};
+inline ChildClock::time_point deadline_after(int timeout_ms) {
+    return ChildClock::now() + std::chrono::milliseconds(timeout_ms);
+}
 
 // Starts `path` with no arguments; false (with a reason) when it cannot be started.
-bool start_engine(EngineProcess& engine, const char* path, std::string& error);
+// Lines keep a '\r', so that it shows in a comparison, and have no length cap; an unended
+// last line is not a reply (it stays in out_buffer).
+inline bool start_engine(EngineProcess& engine, const char* path, std::string& error) {
+    const ChildOptions options{.stderr_to = ChildStderr::Pipe, .strip_cr = false, .unended_last_line = false,
+                               .max_line_bytes = 0};
+    return start_child(engine, {path}, options, error);
+}
 
 // Writes all of `text` to the child's stdin; false when the child stops reading
 // or closes its end before the deadline.
-bool send_text(EngineProcess& engine, std::string_view text, int timeout_ms);
+inline bool send_text(EngineProcess& engine, std::string_view text, int timeout_ms) {
+    return write_to_child(engine, text, deadline_after(timeout_ms));
+}
 
-// The next line of stdout without its '\n' (a '\r' is kept, so it shows in a
-// comparison); none when stdout ends or the deadline passes first.
-std::optional<std::string> read_line(EngineProcess& engine, int timeout_ms);
+// The next line of stdout without its '\n'; none when stdout ends or the deadline passes first.
+inline std::optional<std::string> read_line(EngineProcess& engine, int timeout_ms) {
+    std::string line;
+    if (read_child_line(engine, line, deadline_after(timeout_ms)) != ChildRead::Line) return std::nullopt;
+    return line;
+}
 
-// Everything left on stdout up to its end; none when it has not ended by the deadline.
-std::optional<std::string> read_rest(EngineProcess& engine, int timeout_ms);
+inline void close_input(EngineProcess& engine) { close_child_input(engine); }
 
-void close_input(EngineProcess& engine);
-
-struct ExitStatus {
-    bool exited = false;  // false: still running at the deadline (it has been killed) or killed by a signal
-    int code = -1;        // exit code when exited
-    int signal = 0;       // the terminating signal when killed by one
-};
-
-// Waits for the child to end; a child still running at the deadline is killed.
-// Stdout and stderr are drained meanwhile so a chatty child cannot block.
-ExitStatus wait_for_exit(EngineProcess& engine, int timeout_ms);
-
-// Kills the child if it still runs and reaps it; closes every pipe.
-void kill_engine(EngineProcess& engine);
+// Waits for the child to end; a child still running at the deadline is killed. Stdout and
+// stderr are read meanwhile so a chatty child cannot block, and up to a second after the
+// exit for what it left in them (err_text, out_buffer).
+inline ExitStatus wait_for_exit(EngineProcess& engine, int timeout_ms) {
+    if (!wait_for_child(engine, deadline_after(timeout_ms))) {
+        kill_child(engine);
+        return ExitStatus{};
+    }
+    read_child_to_end(engine, deadline_after(1000));
+    return engine.exit_status;
+}
 
 }  // namespace quintet::test

@@ -3,12 +3,6 @@
 // judges them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace {
 
@@ -30,45 +26,14 @@ struct RunOutput {
 // Runs the program with its output captured, killing it if it outlives the deadline.
 RunOutput run_with_deadline(const std::vector<std::string>& argv, int deadline_seconds) {
     RunOutput out;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return out;
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return out;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds);
-    bool timed_out = false;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            timed_out = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        out.text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (timed_out) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.finished = !timed_out;
-    if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+    quintet::ChildProcess child;
+    std::string error;
+    if (!quintet::start_child(child, argv, {.stderr_to = quintet::ChildStderr::ToStdout}, error)) return out;
+    quintet::close_child_input(child);
+    const auto deadline = quintet::ChildClock::now() + std::chrono::seconds(deadline_seconds);
+    out.finished = quintet::read_child_to_end(child, deadline) && quintet::wait_for_child(child, deadline);
+    out.text = child.out_buffer;
+    if (child.exit_status.exited) out.exit_code = child.exit_status.code;
     return out;
 }
 

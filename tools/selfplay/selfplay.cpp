@@ -3,7 +3,6 @@
 // lists with reply times go to the --log file.
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,17 +10,21 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine_process.h"
+#include "child_process.h"
 #include "selfplay_board.h"
 #include "selfplay_game.h"
 
 using namespace quintet::selfplay;
+using quintet::split_command;
 
 namespace {
 
 const char* const Usage =
     "usage: selfplay [--games N] [--size S] [--turn-ms T] [--match-ms M] [--tolerance-ms X]\n"
     "                [--opening-moves K] [--seed R] [--log FILE] --engine1 CMD --engine2 CMD\n"
+    "       selfplay -h | --help\n"
+    "  Plays N games between two engine programs over the protocol and prints a line per game\n"
+    "  and a results line; the log file gets the moves with their reply times.\n"
     "  CMD is an executable's path followed by its arguments, split on spaces (no shell).\n"
     "  defaults: 2 games, size 15, 1000 ms a turn, 180000 ms a match (0: no match clock),\n"
     "  1000 ms tolerance, no opening, seed 1.\n";
@@ -36,11 +39,16 @@ bool parse_number(const char* text, Int low, Int high, Int& value) {
     return true;
 }
 
-// False (with a message) on anything that is not a well-formed, complete set of options.
-bool parse_options(int argc, char** argv, MatchConfig& config, std::string& error) {
+// False (with a message) on anything that is not a well-formed, complete set of options;
+// true with `help` set, whatever else is there, when an option is -h or --help.
+bool parse_options(int argc, char** argv, MatchConfig& config, bool& help, std::string& error) {
     std::string commands[2];
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "-h" || name == "--help") {
+            help = true;
+            return true;
+        }
         if (i + 1 >= argc) {
             error = name + " needs a value";
             return false;
@@ -111,13 +119,16 @@ void log_game(std::ostream& log, int index, const GameResult& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write to an engine that has exited must fail with EPIPE, not end the match.
-    std::signal(SIGPIPE, SIG_IGN);
     MatchConfig config;
+    bool help = false;
     std::string error;
-    if (!parse_options(argc, argv, config, error)) {
+    if (!parse_options(argc, argv, config, help, error)) {
         std::cerr << "selfplay: " << error << "\n" << Usage;
         return 2;
+    }
+    if (help) {
+        std::cout << Usage;
+        return 0;
     }
     std::ofstream log;
     if (!config.log_path.empty()) {

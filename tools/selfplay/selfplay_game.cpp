@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine_process.h"
+#include "child_process.h"
 
 namespace quintet::selfplay {
 namespace {
 
+using Clock = ChildClock;
+
 constexpr int StartReplyMs = 5000;  // START may come before the engine has built its tables
 constexpr int ReapGraceMs = 1000;
+
+// Replies are compared without a trailing '\r'; an engine's stderr goes to the runner's.
+constexpr ChildOptions EngineOptions{.stderr_to = ChildStderr::Inherit, .strip_cr = true};
 
 int64_t elapsed_ms(Clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
+
+Clock::time_point after_ms(int64_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
 // The whole game so far, coded from the point of view of the engine about to move:
 // 1 its own stones, 2 the opponent's. Listed in played order, because the engine places a
@@ -41,24 +48,26 @@ void lose(GameResult& result, int engine, const char* reason, std::string detail
 
 // Both engines are started before either START is awaited, so their start-up overlaps.
 // True when both answered OK; otherwise the result says who lost (or a draw when both failed).
-bool start_both(const MatchConfig& config, EngineProcess (&engines)[2], GameResult& result) {
+bool start_both(const MatchConfig& config, ChildProcess (&engines)[2], GameResult& result) {
     bool started[2] = {};
-    for (int e = 0; e < 2; ++e)
-        started[e] = start_engine(engines[e], config.engine_argv[e]) &&
-                     send_text(engines[e], "START " + std::to_string(config.size) + "\n");
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(std::max(StartReplyMs, config.turn_ms + config.tolerance_ms));
+    for (int e = 0; e < 2; ++e) {
+        // A program that cannot be started counts as one that exits at once.
+        std::string error;
+        started[e] = start_child(engines[e], config.engine_argv[e], EngineOptions, error) &&
+                     write_to_child(engines[e], "START " + std::to_string(config.size) + "\n", after_ms(StartReplyMs));
+    }
+    const auto deadline = after_ms(std::max(StartReplyMs, config.turn_ms + config.tolerance_ms));
     bool ok[2] = {};
     std::string why[2];
     for (int e = 0; e < 2; ++e) {
         std::string line;
-        const LineResult r = started[e] ? read_line(engines[e], line, deadline) : LineResult::Closed;
-        ok[e] = r == LineResult::Line && line == "OK";
-        if (r == LineResult::Line && !ok[e]) {
+        const ChildRead r = started[e] ? read_child_line(engines[e], line, deadline) : ChildRead::Closed;
+        ok[e] = r == ChildRead::Line && line == "OK";
+        if (r == ChildRead::Line && !ok[e]) {
             ++result.illegal_replies;
             why[e] = "answered START with \"" + line + "\"";
         } else if (!ok[e]) {
-            why[e] = r == LineResult::Timeout ? "did not answer START" : "exited before answering START";
+            why[e] = r == ChildRead::Timeout ? "did not answer START" : "exited before answering START";
         }
     }
     if (ok[0] && ok[1]) return true;
@@ -82,11 +91,11 @@ GameResult play_game(const MatchConfig& config, int index, const std::vector<Poi
     MatchBoard board = empty_board(config.size);
     for (const Point p : opening) place_stone(board, p);
 
-    EngineProcess engines[2];
+    ChildProcess engines[2];
     if (start_both(config, engines, result)) {
         const std::string limits = "INFO timeout_turn " + std::to_string(config.turn_ms) + "\nINFO timeout_match " +
                                    std::to_string(config.match_ms) + "\n";
-        for (auto& engine : engines) send_text(engine, limits);
+        for (auto& engine : engines) write_to_child(engine, limits, after_ms(config.turn_ms + config.tolerance_ms));
 
         int64_t time_left[2] = {config.match_ms, config.match_ms};
         bool in_step[2] = {};
@@ -100,24 +109,24 @@ GameResult play_game(const MatchConfig& config, int index, const std::vector<Poi
             // Whichever clock runs out first sets the deadline; the tolerance covers the
             // scheduling and pipe delays that the measurement includes.
             const int64_t allowed = match_clock ? std::min<int64_t>(config.turn_ms, time_left[mover]) : config.turn_ms;
-            const bool sent = send_text(engines[mover], request);
+            const int64_t limit_ms = allowed + config.tolerance_ms;
+            const bool sent = write_to_child(engines[mover], request, after_ms(limit_ms));
             const auto asked = Clock::now();
             std::string line;
-            const LineResult r =
-                sent ? read_line(engines[mover], line, asked + std::chrono::milliseconds(allowed + config.tolerance_ms))
-                     : LineResult::Closed;
+            const ChildRead r = sent ? read_child_line(engines[mover], line, asked + std::chrono::milliseconds(limit_ms))
+                                     : ChildRead::Closed;
             const int64_t reply_ms = elapsed_ms(asked);
 
-            if (r == LineResult::Closed) {
+            if (r == ChildRead::Closed) {
                 lose(result, mover, "exited", "closed its output instead of replying");
                 break;
             }
             result.max_reply_ms = std::max(result.max_reply_ms, reply_ms);
-            if (r == LineResult::Timeout) {
+            if (r == ChildRead::Timeout) {
                 ++result.late_replies;
                 const bool match_limit = match_clock && time_left[mover] < config.turn_ms;
                 lose(result, mover, match_limit ? "match_time" : "late",
-                     "no reply within " + std::to_string(allowed + config.tolerance_ms) + " ms");
+                     "no reply within " + std::to_string(limit_ms) + " ms");
                 break;
             }
             Point p;
@@ -141,7 +150,7 @@ GameResult play_game(const MatchConfig& config, int index, const std::vector<Poi
             }
         }
     }
-    stop_engines(engines, 2, ReapGraceMs);
+    stop_children(engines, "END\n", ReapGraceMs);
     result.stones = static_cast<int>(board.stones.size());
     return result;
 }

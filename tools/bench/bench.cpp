@@ -1,8 +1,5 @@
 // Searches a fixed list of positions from empty tables and prints the node count
 // (alpha-beta plus threat-search calls), which is a signature of the search.
-//   bench                     run and print
-//   bench --expect-nodes N    also exit 1 when the node total differs from N
-//   bench --only 3,5,12       search only the listed positions (numbered from 1)
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,19 @@
 
 using namespace quintet;
 
+namespace {
+
+const char* const Usage =
+    "usage: bench [--expect-nodes N] [--only i,j,...]\n"
+    "       bench -h | --help\n"
+    "  Searches the fixed benchmark positions from empty tables and prints, for each, its move,\n"
+    "  depth, nodes and time, then \"bench: nodes N ms M nodes/s R\". The node count is a\n"
+    "  signature of the search.\n"
+    "  --expect-nodes N  exit 1 when the node total differs from N\n"
+    "  --only i,j,...    search only the listed positions (numbered from 1)\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     long long expected = -1;
     std::string only;
@@ -25,8 +35,11 @@ int main(int argc, char** argv) {
             only.push_back(',');
             only.append(argv[++i]);
             only.push_back(',');
+        } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: bench [--expect-nodes N] [--only i,j,...]\n");
+            std::fprintf(stderr, "bench: bad option %s\n%s", argv[i], Usage);
             return 2;
         }
     }
