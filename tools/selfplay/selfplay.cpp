@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
-#include "selfplay_board.h"
+#include "match_board.h"
 #include "selfplay_game.h"
 
 using namespace quintet::selfplay;

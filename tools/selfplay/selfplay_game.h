@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "selfplay_board.h"
+#include "match_board.h"
 
 namespace quintet::selfplay {
+
+using namespace quintet::match;
 
 struct MatchConfig {
     int games = 2;

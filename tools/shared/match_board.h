@@ -1,11 +1,11 @@
 #pragma once
-// The referee's board: stones in played order, reply parsing, the five-in-a-row test and
-// the random openings.
+// The referee's board, shared by the match runner and the browser board: stones in played
+// order, reply parsing, the five-in-a-row test and the random openings.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace quintet::selfplay {
+namespace quintet::match {
 
 struct Point {
     int x = 0;
@@ -31,6 +31,10 @@ void place_stone(MatchBoard& board, Point p);
 // four directions through p).
 bool makes_five(const MatchBoard& board, Point p);
 
+// The stones of the first line of five or more through p (directions in the order x, y,
+// diagonal, anti-diagonal), from one end to the other; empty when there is none.
+std::vector<Point> five_through(const MatchBoard& board, Point p);
+
 // A move reply is exactly "<digits>,<digits>" naming a point on the board.
 bool parse_move_reply(const std::string& line, int size, Point& p);
 
@@ -41,4 +45,4 @@ std::string point_text(Point p);
 // Empty when count stones do not fit or every attempt made a five.
 std::vector<Point> random_opening(int size, int count, uint64_t seed, uint64_t draw);
 
-}  // namespace quintet::selfplay
+}  // namespace quintet::match

@@ -1,9 +1,9 @@
-#include "selfplay_board.h"
+#include "match_board.h"
 
 #include <algorithm>
 #include <random>
 
-namespace quintet::selfplay {
+namespace quintet::match {
 namespace {
 
 int8_t cell(const MatchBoard& board, int x, int y) {
@@ -54,15 +54,22 @@ void place_stone(MatchBoard& board, Point p) {
     board.stones.push_back(p);
 }
 
-bool makes_five(const MatchBoard& board, Point p) {
+bool makes_five(const MatchBoard& board, Point p) { return !five_through(board, p).empty(); }
+
+std::vector<Point> five_through(const MatchBoard& board, Point p) {
+    if (!on_board(board, p.x, p.y)) return {};
     const int8_t colour = cell(board, p.x, p.y);
-    if (colour == 0) return false;
+    if (colour == 0) return {};
     constexpr int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
     for (const auto& d : directions) {
-        const int line = 1 + run_length(board, p, d[0], d[1], colour) + run_length(board, p, -d[0], -d[1], colour);
-        if (line >= 5) return true;
+        const int back = run_length(board, p, -d[0], -d[1], colour);
+        const int ahead = run_length(board, p, d[0], d[1], colour);
+        if (1 + back + ahead < 5) continue;
+        std::vector<Point> line;
+        for (int k = -back; k <= ahead; ++k) line.push_back(Point{p.x + k * d[0], p.y + k * d[1]});
+        return line;
     }
-    return false;
+    return {};
 }
 
 bool parse_move_reply(const std::string& line, int size, Point& p) {
@@ -109,4 +116,4 @@ std::vector<Point> random_opening(int size, int count, uint64_t seed, uint64_t d
     return {};
 }
 
-}  // namespace quintet::selfplay
+}  // namespace quintet::match
