@@ -44,7 +44,7 @@ TEST(Sgf, WrittenGamesReadBackAndReplayToTheSamePosition) {
     sgf::GameRecord big = sample_game();
     big.size = 30;
     big.moves.push_back({{29, 27}, false, ""});  // letters past 'z': 'D' and 'B'
-    big.result = "0";
+    big.result = std::string(1, '0');  // a draw
     std::string text = sgf::write_game(sample_game());
     text += sgf::write_game(big);
     EXPECT_NE(text.find(";B[ta]C[812 ms]"), std::string::npos) << text;
