@@ -19,8 +19,7 @@ Position& middle_game() {
     static Position pos;
     reset_settings_to_defaults();
     std::string error;
-    play_move_list(pos,
-                   "7,7 7,8 8,8 6,6 7,9 9,7 8,10 6,9 6,8 5,7 8,6 9,5 9,9 8,7 9,6 4,8 3,9 6,5 9,11 10,12", error);
+    play_move_list(pos, "7,7 7,8 8,8 6,6 7,9 9,7 8,10 6,9 6,8 5,7 8,6 9,5 9,9 8,7 9,6 4,8 3,9 6,5 9,11 10,12", error);
     return pos;
 }
 

@@ -109,7 +109,9 @@ size_t filter_candidates(const Position& pos, ScoredMove* list, size_t count) {
     return filter_list<false>(pos, list, count);
 }
 
-void filter_candidates(const Position& pos, MoveList& list) { list.resize(filter_candidates(pos, list.data(), list.size())); }
+void filter_candidates(const Position& pos, MoveList& list) {
+    list.resize(filter_candidates(pos, list.data(), list.size()));
+}
 
 size_t filter_and_score_candidates(const Position& pos, ScoredMove* list, size_t count) {
     return filter_list<true>(pos, list, count);

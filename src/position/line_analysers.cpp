@@ -105,8 +105,7 @@ inline void place_on_lines(Tally& summary, const LineBits& lines, int x, int y, 
 
 // Both outcomes for one side at once: with its own stone and with the other colour's.
 template <int D>
-inline void place_either_on_line(Tally& own_stone, Tally& other_stone, const LineBits& lines, int x,
-                                 int y, int side) {
+inline void place_either_on_line(Tally& own_stone, Tally& other_stone, const LineBits& lines, int x, int y, int side) {
     const PointLine l = read_point_line<D>(lines, x, y, side);
     int empty_kind = NoKindSlot, stone_kind = NoKindSlot;
     through_kinds(l, empty_kind, stone_kind);

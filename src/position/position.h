@@ -27,9 +27,7 @@ struct Position {
 };
 
 inline int summary_index(int side) { return side == 1 ? 0 : 1; }
-inline const ThreatSummary& summary_of(const Position& pos, int side) {
-    return pos.threats[summary_index(side)];
-}
+inline const ThreatSummary& summary_of(const Position& pos, int side) { return pos.threats[summary_index(side)]; }
 
 void clear(Position& pos);
 // Places a stone of side_to_move on (x, y); the caller guarantees an empty, in-board point.

@@ -133,7 +133,8 @@ std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
         sort_by_score(roots);
         if (settings.time_left_ms <= TimeLeftMarginMs) return roots.front().move;
         while (roots.size() > 1 && roots.back().score == LossScore) roots.pop_back();
-        if (root_depth == settings.live.max_depth && roots.size() > static_cast<size_t>(settings.live.final_depth_width)) {
+        if (root_depth == settings.live.max_depth &&
+            roots.size() > static_cast<size_t>(settings.live.final_depth_width)) {
             roots.resize(static_cast<size_t>(settings.live.final_depth_width));
         }
         Move best = roots.front().move;

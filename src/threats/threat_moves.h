@@ -23,7 +23,9 @@ inline void attack_moves_threes(const Position& pos, MoveList& list) {
 inline void attack_moves_fours(const Position& pos, MoveList& list) {
     list.resize(attack_moves_fours(pos, list.data(), list.size()));
 }
-inline void defence_moves(const Position& pos, MoveList& list) { list.resize(defence_moves(pos, list.data(), list.size())); }
+inline void defence_moves(const Position& pos, MoveList& list) {
+    list.resize(defence_moves(pos, list.data(), list.size()));
+}
 
 // Ordering score of a point for colour c from the four lines through it alone.
 int32_t threat_order_score(const Position& pos, int8_t x, int8_t y, int colour);

@@ -205,7 +205,8 @@ struct ReplyChecker : std::streambuf {
             return;
         }
         // Played before printed (BEGIN): the newest stone, and check_stones saw it once.
-        if (pos.move_stack.empty() || !(pos.move_stack.back() == Move{static_cast<int8_t>(x), static_cast<int8_t>(y)})) {
+        if (pos.move_stack.empty() ||
+            !(pos.move_stack.back() == Move{static_cast<int8_t>(x), static_cast<int8_t>(y)})) {
             fail("a move on an occupied point", line);
         }
     }

@@ -186,8 +186,7 @@ TEST_F(MemoryGuard, SearchReadsTheWorkingSetOnlyAtMultiplesOf50Ms) {
     // never reads the probe. A busy machine may stretch a search past the next
     // multiple; such a try proves nothing and is made again.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        while (clock_ms() % 50 != 1) {
-        }
+        while (clock_ms() % 50 != 1) {}
         const int64_t started = clock_ms();
         const int64_t next_multiple = started / 50 * 50 + 50;
         start_turn_clock();
@@ -222,9 +221,9 @@ void fill_move_cache(uint64_t bytes, int slot) {
 
 struct GrowthCase {
     const char* name;
-    uint64_t cache_bytes;       // move lists stored first
-    uint64_t entries;           // then this many new transposition-table entries
-    bool table_keeps_entries;   // the move lists made room, or everything was emptied
+    uint64_t cache_bytes;      // move lists stored first
+    uint64_t entries;          // then this many new transposition-table entries
+    bool table_keeps_entries;  // the move lists made room, or everything was emptied
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr int TurnMs = 120000;
 struct PeakCase {
     const char* name;
     int size;
-    const char* stones;  // BOARD words; the last has code 2, so the engine answers at once
+    const char* stones;    // BOARD words; the last has code 2, so the engine answers at once
     long long max_memory;  // 0: no INFO max_memory
     uint64_t peak_limit;
 };
@@ -81,8 +81,8 @@ TEST_P(MemoryPeak, StaysUnderTheLimitAndAnswersAMove) {
     const uint64_t peak = peak_resident_bytes(std::to_string(engine.pid));
     ASSERT_GT(peak, 0u) << "no high-water mark in /proc";
     EXPECT_LE(peak, c.peak_limit) << "peak resident size " << peak / MiB << " MiB";
-    std::printf("peak resident size %.1f MiB, move %s after %lld ms\n", static_cast<double>(peak) / MiB,
-                reply->c_str(), static_cast<long long>(reply_ms));
+    std::printf("peak resident size %.1f MiB, move %s after %lld ms\n", static_cast<double>(peak) / MiB, reply->c_str(),
+                static_cast<long long>(reply_ms));
 
     ASSERT_TRUE(send_text(engine, "END\n", 5000));
     const ExitStatus status = wait_for_exit(engine, 10000);

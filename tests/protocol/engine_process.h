@@ -22,8 +22,8 @@ inline ChildClock::time_point deadline_after(int timeout_ms) {
 // Lines keep a '\r', so that it shows in a comparison, and have no length cap; an unended
 // last line is not a reply (it stays in out_buffer).
 inline bool start_engine(EngineProcess& engine, const char* path, std::string& error) {
-    const ChildOptions options{.stderr_to = ChildStderr::Pipe, .strip_cr = false, .unended_last_line = false,
-                               .max_line_bytes = 0};
+    const ChildOptions options{
+        .stderr_to = ChildStderr::Pipe, .strip_cr = false, .unended_last_line = false, .max_line_bytes = 0};
     return start_child(engine, {path}, options, error);
 }
 

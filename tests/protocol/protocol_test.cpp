@@ -18,8 +18,7 @@ namespace {
 constexpr int ReplyTimeoutMs = 15000;
 constexpr int ExitTimeoutMs = 5000;
 // QUINTET_VERSION is the project version, as the build gives it to the engine.
-const std::string About =
-    R"(name="quintet", version=")" QUINTET_VERSION R"(", author="quintet authors", country="-")";
+const std::string About = R"(name="quintet", version=")" QUINTET_VERSION R"(", author="quintet authors", country="-")";
 
 // An expected reply is either the exact line or a move pattern: "move" followed by
 // points the move must avoid. A pattern also rejects every point the engine
@@ -154,19 +153,13 @@ std::vector<ProtocolCase> protocol_cases() {
           {"START -20", {"ERROR"}},
           {"BEGIN", {"15,15"}}}},
         {"CommandWordsIgnoreCase",
-         {{"start 20", {"OK"}},
-          {"Begin", {"10,10"}},
-          {"rEsTaRt", {"OK"}},
-          {"bEgIn", {"10,10"}},
-          {"about", {About}}}},
+         {{"start 20", {"OK"}}, {"Begin", {"10,10"}}, {"rEsTaRt", {"OK"}}, {"bEgIn", {"10,10"}}, {"about", {About}}}},
         {"WholeWordsOnly",
          {{"STARTX 20", {}}, {"STAR 20", {}}, {"BEGINNING", {}}, {"HELLO WORLD", {}}, {"BEGIN", {"7,7"}}}},
         {"RestartClearsTheBoard", {{"BEGIN", {"7,7"}}, {"RESTART", {"OK"}}, {"BEGIN", {"7,7"}}}},
         {"About", {{"ABOUT", {About}}}},
         {"BoardLastCodeOneWaitsForTheNextCommand",
-         {{"BOARD\n7,7,1\n8,8,2\n9,9,1\nDONE", {}},
-          {"BEGIN", {"move 7,7 8,8 9,9"}},
-          {"TURN 8,8", {"ERROR"}}}},
+         {{"BOARD\n7,7,1\n8,8,2\n9,9,1\nDONE", {}}, {"BEGIN", {"move 7,7 8,8 9,9"}}, {"TURN 8,8", {"ERROR"}}}},
         {"BoardLastCodeTwoAnswersAtOnce", {{"BOARD\n7,7,1\n8,8,2\nDONE", {"move 7,7 8,8"}}}},
         {"EmptyBoardBlockLeavesTheBoardEmpty", {{"BEGIN", {"7,7"}}, {"BOARD\nDONE", {}}, {"BEGIN", {"7,7"}}}},
         {"BoardBadWordInTheMiddle",
@@ -206,8 +199,7 @@ std::vector<ProtocolCase> protocol_cases() {
           {"RESTART", {"OK"}},
           {"BEGIN", {"7,7"}},
           {"TAKEBACK 14,14", {"7,7"}}}},
-        {"TakebackOutOfRange",
-         {{"BOARD\n3,3,1\nDONE", {}}, {"TAKEBACK 15,0", {"ERROR"}}, {"TAKEBACK 0,0", {"7,7"}}}},
+        {"TakebackOutOfRange", {{"BOARD\n3,3,1\nDONE", {}}, {"TAKEBACK 15,0", {"ERROR"}}, {"TAKEBACK 0,0", {"7,7"}}}},
         {"EndExitsWithoutAReply", {{"START 15", {"OK"}}, {"END", {}}}, 15, true},
         {"EndAfterPendingBoard", {{"BOARD\n7,7,1\nDONE", {}}, {"END", {}}}, 15, true},
         {"EndOfInputWhenIdle", {{"START 15", {"OK"}}}},
@@ -276,13 +268,13 @@ std::vector<ProtocolCase> protocol_cases() {
           {"ABOUT\r", {About}}}},
         {"GarbageIsIgnored",
          {{garbage_line(), {}},
-          {"\xff\xfe\x80 caf\xc3\xa9 \x01\x7f start\xc3\xa9 20 \xe2\x80\x8b" "BEGIN", {}},
+          {"\xff\xfe\x80 caf\xc3\xa9 \x01\x7f start\xc3\xa9 20 \xe2\x80\x8b"
+           "BEGIN",
+           {}},
           {"BEGIN", {"7,7"}}}},
         // Full boards: the engine has no move and says ERROR; the position stays
         // in step, so taking back the last stone leaves 5,5 as the only reply.
-        {"FullBoardFromBlock",
-         {{"START 6", {"OK"}}, {board_block(full), {"ERROR"}}, {"TAKEBACK 0,0", {"5,5"}}},
-         6},
+        {"FullBoardFromBlock", {{"START 6", {"OK"}}, {board_block(full), {"ERROR"}}, {"TAKEBACK 0,0", {"5,5"}}}, 6},
         {"FullBoardByTurn",
          {{"START 6", {"OK"}}, {board_block(all_but_last), {}}, {"TURN 5,5", {"ERROR"}}, {"TAKEBACK 0,0", {"5,5"}}},
          6},
@@ -296,7 +288,9 @@ struct ProtocolExchange : ::testing::TestWithParam<ProtocolCase> {};
 TEST_P(ProtocolExchange, RepliesExactly) { run_case(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Engine, ProtocolExchange, ::testing::ValuesIn(protocol_cases()),
-                         [](const ::testing::TestParamInfo<ProtocolCase>& param_info) { return param_info.param.name; });
+                         [](const ::testing::TestParamInfo<ProtocolCase>& param_info) {
+                             return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace quintet::test

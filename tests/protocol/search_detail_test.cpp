@@ -22,13 +22,10 @@ struct Command {
     int replies;
 };
 const Command Session[] = {
-    {"START 15", 1},
-    {"INFO timeout_turn 30000", 0},
+    {"START 15", 1}, {"INFO timeout_turn 30000", 0},
     {"BEGIN", 1},  // the centre, without a search
-    {"TURN 8,8", 1},
-    {"TAKEBACK 8,8", 1},
-    {"RESTART", 1},
-    {"BOARD\n7,7,1\n8,8,2\nDONE", 1},
+    {"TURN 8,8", 1}, {"TAKEBACK 8,8", 1},
+    {"RESTART", 1},  {"BOARD\n7,7,1\n8,8,2\nDONE", 1},
 };
 
 struct Reply {

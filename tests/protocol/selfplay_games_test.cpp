@@ -20,7 +20,7 @@ namespace {
 struct RunOutput {
     bool finished = false;  // false when it was killed at the deadline
     int exit_code = -1;
-    std::string text;       // stdout and stderr together
+    std::string text;  // stdout and stderr together
 };
 
 // Runs the program with its output captured, killing it if it outlives the deadline.
@@ -109,10 +109,10 @@ protected:
 
 TEST_F(SelfplayGames, EngineAgainstItselfPlaysOnlyLegalTimelyMoves) {
     const std::string log = (dir_ / "games.log").string();
-    const RunOutput run = selfplay({"--games", "2", "--size", "15", "--turn-ms", "200", "--opening-moves", "4",
-                                    "--seed", "7", "--log", log, "--engine1", QUINTET_ENGINE_PATH, "--engine2",
-                                    QUINTET_ENGINE_PATH},
-                                   120);
+    const RunOutput run =
+        selfplay({"--games", "2", "--size", "15", "--turn-ms", "200", "--opening-moves", "4", "--seed", "7", "--log",
+                  log, "--engine1", QUINTET_ENGINE_PATH, "--engine2", QUINTET_ENGINE_PATH},
+                 120);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     const MatchSummary s = parse_summary(run.text);
@@ -189,33 +189,69 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         // The engine opens at the centre, so the second game's 7,7 is taken too.
         {"occupied point", "7,7 7,7", "engine", quick, {"engine2 illegal moves 2", "engine2 illegal moves 1"}, 0, 2},
         {"text instead of a move", "OK", "engine", quick, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
-        {"reply after the turn limit", "@sleep 7,7", "engine", quick,
-         {"engine2 late moves 0", "engine2 late moves 1"}, 2, 0},
+        {"reply after the turn limit",
+         "@sleep 7,7",
+         "engine",
+         quick,
+         {"engine2 late moves 0", "engine2 late moves 1"},
+         2,
+         0},
         // Each reply takes a second of the 2.5 s match clock, so the third no longer fits (the
         // points are far apart, away from the engine's answers).
-        {"match clock counted down by the replies", "@sleep 0,0 @sleep 14,14 @sleep 0,14", "engine",
+        {"match clock counted down by the replies",
+         "@sleep 0,0 @sleep 14,14 @sleep 0,14",
+         "engine",
          {"--turn-ms", "1500", "--match-ms", "2500", "--tolerance-ms", "400"},
-         {"engine2 match_time moves 4", "engine2 match_time moves 5"}, 2, 0},
+         {"engine2 match_time moves 4", "engine2 match_time moves 5"},
+         2,
+         0},
         {"engine exits", "@exit", "engine", quick, {"engine2 exited moves 0", "engine2 exited moves 1"}, 0, 0},
         // A line of five or six in each direction, some completed inside the line; the move
         // counts show that four stones, or five with a gap, win nothing yet.
-        {"row completed in its middle", "3,7 4,7 6,7 7,7 5,7", filler, quick,
-         {"engine1 five moves 9", "engine1 five moves 10"}, 0, 0},
-        {"column completed at its end", "7,3 7,4 7,5 7,6 7,7", filler, quick,
-         {"engine1 five moves 9", "engine1 five moves 10"}, 0, 0},
-        {"diagonal from the corner", "0,0 1,1 3,3 4,4 2,2", filler, quick,
-         {"engine1 five moves 9", "engine1 five moves 10"}, 0, 0},
-        {"six on the other diagonal", "9,1 8,2 6,4 5,5 4,6 7,3", filler, quick,
-         {"engine1 five moves 11", "engine1 five moves 12"}, 0, 0},
-        {"full board without a five", fill_of_six(true), fill_of_six(false),
+        {"row completed in its middle",
+         "3,7 4,7 6,7 7,7 5,7",
+         filler,
+         quick,
+         {"engine1 five moves 9", "engine1 five moves 10"},
+         0,
+         0},
+        {"column completed at its end",
+         "7,3 7,4 7,5 7,6 7,7",
+         filler,
+         quick,
+         {"engine1 five moves 9", "engine1 five moves 10"},
+         0,
+         0},
+        {"diagonal from the corner",
+         "0,0 1,1 3,3 4,4 2,2",
+         filler,
+         quick,
+         {"engine1 five moves 9", "engine1 five moves 10"},
+         0,
+         0},
+        {"six on the other diagonal",
+         "9,1 8,2 6,4 5,5 4,6 7,3",
+         filler,
+         quick,
+         {"engine1 five moves 11", "engine1 five moves 12"},
+         0,
+         0},
+        {"full board without a five",
+         fill_of_six(true),
+         fill_of_six(false),
          {"--size", "6", "--turn-ms", "300", "--tolerance-ms", "200"},
-         {"draw full_board moves 36", "draw full_board moves 36"}, 0, 0},
+         {"draw full_board moves 36", "draw full_board moves 36"},
+         0,
+         0},
     };
     for (const JudgedCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> options = c.options;
-        const auto command = [&](const std::string& side) { return side == "engine" ? QUINTET_ENGINE_PATH : scripted(side); };
-        options.insert(options.end(), {"--games", "2", "--engine1", command(c.engine1), "--engine2", command(c.engine2)});
+        const auto command = [&](const std::string& side) {
+            return side == "engine" ? QUINTET_ENGINE_PATH : scripted(side);
+        };
+        options.insert(options.end(),
+                       {"--games", "2", "--engine1", command(c.engine1), "--engine2", command(c.engine2)});
         const RunOutput run = selfplay(options, 60);
         ASSERT_TRUE(run.finished) << run.text;
         EXPECT_EQ(run.exit_code, 0) << run.text;

@@ -110,11 +110,17 @@ TEST(ChildProcess, SplitsOutputIntoLines) {
     const Case cases[] = {
         {"stripped CR, unended last line", R"(printf 'one\r\ntwo\n\nthree')", tool, {"one", "two", "", "three"}, ""},
         {"unended last line with a CR", R"(printf 'one\ntwo\r')", tool, {"one", "two"}, ""},
-        {"kept CR, unended last line left over", R"(printf 'one\r\ntwo\n\nthree')", test, {"one\r", "two", ""},
+        {"kept CR, unended last line left over",
+         R"(printf 'one\r\ntwo\n\nthree')",
+         test,
+         {"one\r", "two", ""},
          "three"},
         {"only a line-ending CR goes", R"(printf 'a\rb\r\n')", tool, {"a\rb"}, ""},
-        {"long line cut at the cap", R"(printf 'abcdefghijklmnopqrst\nend\n')", tool,
-         {"abcdefgh", "ijklmnop", "qrst", "end"}, ""},
+        {"long line cut at the cap",
+         R"(printf 'abcdefghijklmnopqrst\nend\n')",
+         tool,
+         {"abcdefgh", "ijklmnop", "qrst", "end"},
+         ""},
         {"line of exactly the cap", R"(printf 'abcdefgh\nend\n')", tool, {"abcdefgh", "end"}, ""},
         {"no cap", R"(printf 'abcdefghijklmnopqrstuvwxyz\n')", test, {"abcdefghijklmnopqrstuvwxyz"}, ""},
         {"no output", "exit 0", tool, {}, ""},
@@ -209,7 +215,8 @@ TEST(ChildProcess, StartsWhenTheCallerHasStandardInputAndOutputClosed) {
 // A write to a child that has exited returns false, with SIGPIPE at its default disposition:
 // the caller neither dies nor finds a SIGPIPE pending or its signal mask changed.
 TEST(ChildProcess, WriteToAnExitedChildFailsWithoutASignal) {
-    struct sigaction default_action{}, old_action{};
+    struct sigaction default_action {
+    }, old_action{};
     default_action.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &default_action, &old_action);
     for (const bool caller_blocks : {false, true}) {
@@ -238,7 +245,8 @@ TEST(ChildProcess, WriteToAnExitedChildFailsWithoutASignal) {
 // Ignored signals stay ignored across exec, and a blocked one stays blocked: a caller that
 // ignores or blocks SIGPIPE must not hand that to the child.
 TEST(ChildProcess, ChildStartsWithSigpipeAtItsDefault) {
-    struct sigaction ignore{}, old_action{};
+    struct sigaction ignore {
+    }, old_action{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old_action);
     sigset_t pipe_only;

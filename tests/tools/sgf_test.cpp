@@ -20,7 +20,10 @@ sgf::GameRecord sample_game() {
     g.white = "engine2";
     g.result = "W+";
     g.result_text = "engine2 made five";
-    g.moves = {{{10, 10}, true, ""}, {{11, 10}, true, ""}, {{19, 0}, false, "812 ms"}, {{0, 19}, false, "3 ms"},
+    g.moves = {{{10, 10}, true, ""},
+               {{11, 10}, true, ""},
+               {{19, 0}, false, "812 ms"},
+               {{0, 19}, false, "3 ms"},
                {{5, 17}, false, ""}};
     return g;
 }
@@ -44,7 +47,7 @@ TEST(Sgf, WrittenGamesReadBackAndReplayToTheSamePosition) {
     sgf::GameRecord big = sample_game();
     big.size = 30;
     big.moves.push_back({{29, 27}, false, ""});  // letters past 'z': 'D' and 'B'
-    big.result = std::string(1, '0');  // a draw
+    big.result = std::string(1, '0');            // a draw
     std::string text = sgf::write_game(sample_game());
     text += sgf::write_game(big);
     EXPECT_NE(text.find(";B[ta]C[812 ms]"), std::string::npos) << text;
@@ -66,8 +69,7 @@ TEST(Sgf, WrittenGamesReadBackAndReplayToTheSamePosition) {
 }
 
 TEST(Sgf, ReadsTheMainLineOfARecordFromElsewhere) {
-    const std::string text =
-        "  (;GM[4]FF[4]SZ[15]PB[x]\n  ;B[hh];W[ih]\n(;B[ii]C[main];W[gg])(;B[aa]))  ";
+    const std::string text = "  (;GM[4]FF[4]SZ[15]PB[x]\n  ;B[hh];W[ih]\n(;B[ii]C[main];W[gg])(;B[aa]))  ";
     std::vector<sgf::GameRecord> games;
     std::string error;
     ASSERT_TRUE(sgf::read_games(text, games, error)) << error;

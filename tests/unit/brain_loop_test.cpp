@@ -128,7 +128,8 @@ TEST(BrainLoopInfo, ShowDetailWritesMessagesBeforeSearchedMovesOnly) {
     const size_t last = out.rfind("MESSAGE depth ");
     const size_t move = out.find('\n', last) + 1;
     EXPECT_EQ(out.find("MESSAGE", move), std::string::npos) << out;
-    const std::string best = out.substr(out.find(" best ", last) + 6, out.find(" nodes", last) - out.find(" best ", last) - 6);
+    const std::string best =
+        out.substr(out.find(" best ", last) + 6, out.find(" nodes", last) - out.find(" best ", last) - 6);
     EXPECT_EQ(out.substr(move), best + "\n") << "the move is the last iteration's best";
 }
 
@@ -151,7 +152,8 @@ TEST(BrainLoopRefusals, LeaveThePositionUntouched) {
         {"TAKEBACK x,1 BEGIN\n", "ERROR\n"},
         {"START abc\n", "ERROR\n"},
         {"START 4294967311\n", "ERROR\n"},
-        {"INFO timeout_turn abc BEGIN\nABOUT\n", "name=\"quintet\", version=\"" QUINTET_VERSION "\", author=\"quintet authors\", country=\"-\"\n"},
+        {"INFO timeout_turn abc BEGIN\nABOUT\n",
+         "name=\"quintet\", version=\"" QUINTET_VERSION "\", author=\"quintet authors\", country=\"-\"\n"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.command);

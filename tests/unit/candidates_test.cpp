@@ -78,8 +78,7 @@ const FilterCase filter_cases[] = {
     // Opponent open three 7,6..7,8 against the own closed three 2,2..2,4: blocks plus own fours.
     // 7,4 and 7,10 leave the open three standing.
     {"opponent open three, own three", "2,2 7,6 2,3 7,7 2,4 2,1 12,12 7,8", nullptr, "2,5 2,6 7,5 7,9"},
-    {"opponent open three, own three, nothing answers", "2,2 7,6 2,3 7,7 2,4 2,1 12,12 7,8", "7,4 7,10 12,13",
-     nullptr},
+    {"opponent open three, own three, nothing answers", "2,2 7,6 2,3 7,7 2,4 2,1 12,12 7,8", "7,4 7,10 12,13", nullptr},
     {"opponent open three, no own three", "12,12 7,6 0,8 7,7 4,0 7,8", nullptr, "7,5 7,9"},
     {"opponent open three, no own three, no block", "12,12 7,6 0,8 7,7 4,0 7,8", "7,4 7,10 12,13", nullptr},
     // Quiet: the edge two 0,0 0,1 can only become closed threes.
@@ -124,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, FilterCandidates, testing::ValuesIn(filter_cases
                          });
 
 TEST(FilterCandidatesEmpty, EmptyListStaysEmpty) {
-    const char* positions[] = {"7,4 0,0 7,5 0,2 7,6 0,4 7,7 7,3", "7,7 0,0 7,6 0,14 7,8 14,0", "7,7 0,0", "7,7 3,3 7,8"};
+    const char* positions[] = {"7,4 0,0 7,5 0,2 7,6 0,4 7,7 7,3", "7,7 0,0 7,6 0,14 7,8 14,0", "7,7 0,0",
+                               "7,7 3,3 7,8"};
     for (const char* moves : positions) {
         SCOPED_TRACE(moves);
         test::fresh_engine_state();

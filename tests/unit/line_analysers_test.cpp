@@ -52,10 +52,11 @@ void step_of(Direction d, int& dx, int& dy) {
 Counts read_window(const Position& pos, int x, int y, int side, Direction d, int sign) {
     using Analyser = void (*)(ThreatSummary&, const Position&, int, int, int);
     static constexpr Analyser Add[] = {add_line_threats<Direction::AlongY>, add_line_threats<Direction::AlongX>,
-                                       add_line_threats<Direction::Diagonal>, add_line_threats<Direction::AntiDiagonal>};
-    static constexpr Analyser Remove[] = {remove_line_threats<Direction::AlongY>, remove_line_threats<Direction::AlongX>,
-                                          remove_line_threats<Direction::Diagonal>,
-                                          remove_line_threats<Direction::AntiDiagonal>};
+                                       add_line_threats<Direction::Diagonal>,
+                                       add_line_threats<Direction::AntiDiagonal>};
+    static constexpr Analyser Remove[] = {
+        remove_line_threats<Direction::AlongY>, remove_line_threats<Direction::AlongX>,
+        remove_line_threats<Direction::Diagonal>, remove_line_threats<Direction::AntiDiagonal>};
     ThreatSummary s{};
     (sign > 0 ? Add : Remove)[static_cast<int>(d)](s, pos, x, y, side);
     return counts(s);
@@ -167,16 +168,11 @@ TEST(LineAnalysers, EveryDirectionReadsItsLineInOrder) {
         int kind;
     };
     const Pattern patterns[] = {
-        {"..xxx..x.x.", 5, Three},
-        {".x.x..xxx..", 5, OpenThree},
-        {".xxxx.x..x.", 5, Four},
-        {".x..x.xxxx.", 5, OpenFour},
-        {"x.xxx.", 3, Four},
-        {".xxx.x.", 3, Four},
+        {"..xxx..x.x.", 5, Three},    {".x.x..xxx..", 5, OpenThree}, {".xxxx.x..x.", 5, Four},
+        {".x..x.xxxx.", 5, OpenFour}, {"x.xxx.", 3, Four},           {".xxx.x.", 3, Four},
         {".x....x..", 3, OpenOne},
     };
-    const Direction directions[] = {Direction::AlongY, Direction::AlongX, Direction::Diagonal,
-                                    Direction::AntiDiagonal};
+    const Direction directions[] = {Direction::AlongY, Direction::AlongX, Direction::Diagonal, Direction::AntiDiagonal};
     for (Direction d : directions) {
         int dx = 0, dy = 0;
         step_of(d, dx, dy);

@@ -139,11 +139,9 @@ TEST(Position, StoneChangesProximityOnlyInsideTheBoard) {
         int changed;  // points whose proximity changes
     };
     const Case cases[] = {
-        {7, 7, 17},   // 24 on itself, 2 on 8 neighbours, 1 on 8 points at distance 2
-        {0, 0, 7},    // 3 rays stay on the board
-        {14, 14, 7},
-        {0, 7, 11},
-        {1, 1, 12},
+        {7, 7, 17},  // 24 on itself, 2 on 8 neighbours, 1 on 8 points at distance 2
+        {0, 0, 7},   // 3 rays stay on the board
+        {14, 14, 7}, {0, 7, 11}, {1, 1, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

@@ -20,8 +20,7 @@ using namespace quintet;
 namespace {
 
 // A middle game whose whole turn takes a few tens of thousands of nodes.
-const char* const MiddleGame =
-    "7,9 9,7 6,5 5,8 6,8 6,4 7,7 5,7 5,9 8,6 7,5 7,6 6,9 4,9 6,7 6,6 5,6 9,6 10,6 9,9";
+const char* const MiddleGame = "7,9 9,7 6,5 5,8 6,8 6,4 7,7 5,7 5,9 8,6 7,5 7,6 6,9 4,9 6,7 6,6 5,6 9,6 10,6 9,9";
 
 // One turn with a clock that never binds; the nodes it searched.
 uint64_t turn_nodes(Position& pos) {

@@ -99,7 +99,8 @@ TEST(EmptyingRules, TurnStartNearTheLastSlot) {
 
 TEST(EmptyingRules, ClearAllEmptiesEveryTable) {
     test::fresh_engine_state();
-    for (int slot = 0; slot < MoveListSlots; ++slot) move_cache_store(slot, Key ^ static_cast<uint64_t>(slot), list_for(slot));
+    for (int slot = 0; slot < MoveListSlots; ++slot)
+        move_cache_store(slot, Key ^ static_cast<uint64_t>(slot), list_for(slot));
     for (uint64_t k = 1; k <= 50; ++k) {
         tt_store(k, TTEntry{Proven, ProvenDepth, WinScore});
         best_move_store(k, Move{1, 2});

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ThreatFilters, testing::ValuesIn(filter_cases),
                          });
 
 TEST(ThreatFiltersEmpty, EmptyListStaysEmptyUnderEveryRule) {
-    const char* const positions[] = {OwnFour,      OtherFour,       OwnOpenThree, OtherOpenThreeOwnThree,
+    const char* const positions[] = {OwnFour,        OtherFour,   OwnOpenThree, OtherOpenThreeOwnThree,
                                      OtherOpenThree, TwoOpenTwos, "7,7"};
     const Filter filters[] = {attack_moves_threes, attack_moves_fours, defence_moves};
     for (const char* moves : positions) {
@@ -186,7 +186,8 @@ TEST(ThreatOrderScore, CountsTheFourLinesThroughThePoint) {
         {"7,7", 7, 9, -1, 14},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "after '" << c.moves << "' at " << c.x << "," << c.y << " colour " << c.colour);
+        SCOPED_TRACE(testing::Message() << "after '" << c.moves << "' at " << c.x << "," << c.y << " colour "
+                                        << c.colour);
         test::fresh_engine_state();
         Position pos;
         test::play(pos, c.moves);

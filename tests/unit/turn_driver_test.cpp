@@ -18,8 +18,7 @@ namespace {
 // +1 holds (7,3)-(7,6), closed by -1 at (7,2); -1 to move can only block at (7,7).
 const char* const BlockTheFour = "7,3 7,2 7,4 0,0 7,5 0,14 7,6";
 // The same four with ten scattered stones played first: 17 stones, still one reply.
-const char* const BlockTheFourLate =
-    "0,4 14,4 0,8 14,8 0,11 14,11 4,0 4,14 10,0 10,14 7,3 7,2 7,4 0,0 7,5 0,14 7,6";
+const char* const BlockTheFourLate = "0,4 14,4 0,8 14,8 0,11 14,11 4,0 4,14 10,0 10,14 7,3 7,2 7,4 0,0 7,5 0,14 7,6";
 
 std::optional<Move> choose_and_check(Position& pos) {
     const Position before = pos;

@@ -34,32 +34,16 @@ struct WindowCase {
 
 // The telling values of the window rule, the split cases and their ties included.
 const WindowCase TellingWindows[] = {
-    {".....x.....", OpenOne},
-    {"x.....", One},
-    {"x...x", Two},
-    {"..xx..", OpenTwo},
-    {".x..x.", OpenTwo},
-    {".xxx.", Three},  // five cells leave no room for an open form
-    {"..xxx.", OpenThree},
-    {".x.xx.", OpenThree},
-    {"xxxx.", Four},
-    {"x.xxx.", Four},
-    {".xxx.x.", Four},
-    {"xxx.xxx", Four},
-    {".xxxx.", OpenFour},
-    {"x.xxx.x", OpenFour},
-    {"xx.xx.xx", OpenFour},
-    {"xxxxxx", Five},
-    {"xxxxx......", Five},
-    {"x.....x", -1},
-    {"xxx...xxx", -1},
-    {"xxxxx.....x", -1},  // split first: the five cannot share a line with the point
-    {".x....x..", OpenOne},
-    {"x.x...xx.", Two},  // c - a = 6: the open two on the right is ignored
-    {"..xxx..x.x.", Three},  // tie c - a = d - b = 5: the left side gives way
-    {".x.x..xxx..", OpenThree},
-    {".xxxx.x..x.", Four},
-    {".x..x.xxxx.", OpenFour},
+    {".....x.....", OpenOne},   {"x.....", One},       {"x...x", Two},
+    {"..xx..", OpenTwo},        {".x..x.", OpenTwo},   {".xxx.", Three},  // five cells leave no room for an open form
+    {"..xxx.", OpenThree},      {".x.xx.", OpenThree}, {"xxxx.", Four},
+    {"x.xxx.", Four},           {".xxx.x.", Four},     {"xxx.xxx", Four},
+    {".xxxx.", OpenFour},       {"x.xxx.x", OpenFour}, {"xx.xx.xx", OpenFour},
+    {"xxxxxx", Five},           {"xxxxx......", Five}, {"x.....x", -1},
+    {"xxx...xxx", -1},          {"xxxxx.....x", -1},  // split first: the five cannot share a line with the point
+    {".x....x..", OpenOne},     {"x.x...xx.", Two},   // c - a = 6: the open two on the right is ignored
+    {"..xxx..x.x.", Three},                           // tie c - a = d - b = 5: the left side gives way
+    {".x.x..xxx..", OpenThree}, {".xxxx.x..x.", Four}, {".x..x.xxxx.", OpenFour},
 };
 
 TEST(WindowKindTable, TellingWindows) {
@@ -98,17 +82,9 @@ TEST(BackHalfTable, ReversesTheWalkAndDropsThePoint) {
     EXPECT_EQ(BackHalfTable[0], 0);
     EXPECT_EQ(BackHalfTable[1], 0);
     const BackCase cases[] = {
-        {".", ""},
-        {"x", ""},
-        {"x.", "."},
-        {".x", "x"},
-        {".x.", ".x"},
-        {"x.x", "x."},
-        {".xx..", "..xx"},
-        {"x.x.xx", "xx.x."},
-        {"xxxxxx", "xxxxx"},
-        {"......", "....."},
-        {"....x.", ".x..."},
+        {".", ""},           {"x", ""},           {"x.", "."},         {".x", "x"},
+        {".x.", ".x"},       {"x.x", "x."},       {".xx..", "..xx"},   {"x.x.xx", "xx.x."},
+        {"xxxxxx", "xxxxx"}, {"......", "....."}, {"....x.", ".x..."},
     };
     for (const BackCase& c : cases) {
         SCOPED_TRACE(std::string("walk [") + c.walk + "]");

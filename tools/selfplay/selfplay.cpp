@@ -112,7 +112,8 @@ void log_game(std::ostream& log, int index, const GameResult& g) {
     size_t number = g.opening.size();
     for (const MoveRecord& m : g.moves)
         log << ++number << ' ' << engine_name(m.engine) << ' ' << point_text(m.point) << ' ' << m.reply_ms << " ms\n";
-    if (!g.detail.empty()) log << (g.winner < 0 ? "both engines" : engine_name(1 - g.winner)) << ": " << g.detail << "\n";
+    if (!g.detail.empty())
+        log << (g.winner < 0 ? "both engines" : engine_name(1 - g.winner)) << ": " << g.detail << "\n";
     log << summary_line(index, g) << "\n\n" << std::flush;
 }
 

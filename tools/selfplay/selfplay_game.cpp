@@ -113,8 +113,9 @@ GameResult play_game(const MatchConfig& config, int index, const std::vector<Poi
             const bool sent = write_to_child(engines[mover], request, after_ms(limit_ms));
             const auto asked = Clock::now();
             std::string line;
-            const ChildRead r = sent ? read_child_line(engines[mover], line, asked + std::chrono::milliseconds(limit_ms))
-                                     : ChildRead::Closed;
+            const ChildRead r = sent
+                                    ? read_child_line(engines[mover], line, asked + std::chrono::milliseconds(limit_ms))
+                                    : ChildRead::Closed;
             const int64_t reply_ms = elapsed_ms(asked);
 
             if (r == ChildRead::Closed) {

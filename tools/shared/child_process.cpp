@@ -66,8 +66,7 @@ ssize_t write_without_sigpipe(int fd, const char* data, size_t size) {
     const int saved = errno;
     if (n < 0 && saved == EPIPE && !was_pending) {
         const timespec zero{};
-        while (sigtimedwait(&pipe_only, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipe_only, nullptr, &zero) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     errno = saved;
@@ -267,7 +266,8 @@ bool start_child(ChildProcess& child, const std::vector<std::string>& argv, cons
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
     if (err_pipe) posix_spawn_file_actions_adddup2(&actions, err_pipe_fds[1], STDERR_FILENO);
-    if (options.stderr_to == ChildStderr::ToStdout) posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDERR_FILENO);
+    if (options.stderr_to == ChildStderr::ToStdout)
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDERR_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif

@@ -29,9 +29,9 @@ enum class ChildStderr {
 
 struct ChildOptions {
     ChildStderr stderr_to = ChildStderr::Pipe;
-    bool strip_cr = false;           // drop a '\r' that ends a line (the tests keep it, so that it shows)
-    bool unended_last_line = true;   // bytes after the last '\n' count as a line once stdout ends
-    size_t max_line_bytes = 4096;    // a longer run without '\n' comes back in pieces of this size
+    bool strip_cr = false;          // drop a '\r' that ends a line (the tests keep it, so that it shows)
+    bool unended_last_line = true;  // bytes after the last '\n' count as a line once stdout ends
+    size_t max_line_bytes = 4096;   // a longer run without '\n' comes back in pieces of this size
 };
 
 struct ChildExit {
@@ -50,7 +50,7 @@ struct ChildProcess {
     std::string err_text;     // everything read from stderr
     bool out_closed = false;  // stdout has ended
     bool reaped = false;
-    ChildExit exit_status;    // set when reaped
+    ChildExit exit_status;  // set when reaped
 
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;

@@ -6,18 +6,13 @@
 namespace quintet::match {
 namespace {
 
-int8_t cell(const MatchBoard& board, int x, int y) {
-    return board.cells[static_cast<size_t>(x * board.size + y)];
-}
+int8_t cell(const MatchBoard& board, int x, int y) { return board.cells[static_cast<size_t>(x * board.size + y)]; }
 
-bool on_board(const MatchBoard& board, int x, int y) {
-    return x >= 0 && x < board.size && y >= 0 && y < board.size;
-}
+bool on_board(const MatchBoard& board, int x, int y) { return x >= 0 && x < board.size && y >= 0 && y < board.size; }
 
 int run_length(const MatchBoard& board, Point p, int dx, int dy, int8_t colour) {
     int n = 0;
-    for (int x = p.x + dx, y = p.y + dy; on_board(board, x, y) && cell(board, x, y) == colour; x += dx, y += dy)
-        ++n;
+    for (int x = p.x + dx, y = p.y + dy; on_board(board, x, y) && cell(board, x, y) == colour; x += dx, y += dy) ++n;
     return n;
 }
 
@@ -98,8 +93,8 @@ std::vector<Point> random_opening(int size, int count, uint64_t seed, uint64_t d
 
     // seed_seq and mt19937_64 are fully defined by the standard, so an opening is the
     // same with every library; the plain modulo keeps it that way (the distributions are not).
-    std::seed_seq seeds{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32),
-                        static_cast<uint32_t>(draw), static_cast<uint32_t>(draw >> 32)};
+    std::seed_seq seeds{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(draw),
+                        static_cast<uint32_t>(draw >> 32)};
     std::mt19937_64 random(seeds);
     for (int attempt = 0; attempt < 100; ++attempt) {
         MatchBoard board = empty_board(size);

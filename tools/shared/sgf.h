@@ -17,9 +17,9 @@ struct RecordMove {
 
 struct GameRecord {
     int size = 15;
-    std::string black, white;  // the players (PB, PW)
-    std::string result;        // "B+", "W+", "0" for a draw, or "" when unfinished (RE)
-    std::string result_text;   // what ended the game, in words (the root's C[...])
+    std::string black, white;       // the players (PB, PW)
+    std::string result;             // "B+", "W+", "0" for a draw, or "" when unfinished (RE)
+    std::string result_text;        // what ended the game, in words (the root's C[...])
     std::vector<RecordMove> moves;  // in played order, colours alternating from Black
 };
 
