@@ -7,44 +7,22 @@
 
 namespace quintet {
 
-int32_t point_value(const ThreatSummary& summary) {
-    int32_t total = 0;
-    for (int k = 0; k < ThreatKindCount; ++k) total += PointWeights[k] * summary[k];
-    return total;
-}
-
 namespace {
 
-// The summaries one empty point is judged by, each computed once when first
-// asked for: the filter and the score share them. `own` is the side to move.
+// One empty point as the filter and the score judge it, from the side to move's
+// point of view: what a stone there does to each summary is read once per point.
 struct PointProbe {
-    const Position* pos;
-    int x, y, own;
-    bool has_t = false, has_opp = false;
-    ThreatSummary own_after_own = {}, opp_after_own = {}, opp_after_opp = {};
+    const PointEffect* effect;
+    const KindLanes* own_summary;
+    const KindLanes* opp_summary;
+    int own;
 
     // threats_after(P, own, own)
-    const ThreatSummary& t() {
-        if (!has_t) {
-            own_after_own = threats_after(*pos, x, y, own, own);
-            has_t = true;
-        }
-        return own_after_own;
-    }
-    void read_opponent() {
-        if (!has_opp) {
-            threats_after_either(*pos, x, y, -own, opp_after_opp, opp_after_own);
-            has_opp = true;
-        }
-    }
+    KindLanes t() const { return after_stone(*own_summary, *effect, own, own); }
     // threats_after(P, own, opp)
-    const ThreatSummary& u() {
-        read_opponent();
-        return opp_after_own;
-    }
-    int32_t score() {
-        read_opponent();
-        return point_value(t()) + (point_value(opp_after_opp) >> 1);
+    KindLanes u() const { return after_stone(*opp_summary, *effect, own, -own); }
+    int32_t score() const {
+        return point_value(t()) + (point_value(after_stone(*opp_summary, *effect, -own, -own)) >> 1);
     }
 };
 
@@ -54,7 +32,7 @@ bool quiet_enough_to_develop(const ThreatSummary& own, const ThreatSummary& opp)
     return own[OpenTwo] == 0 && own[Three] == 0 && opp[OpenTwo] == 0 && opp[Three] == 0;
 }
 
-bool keeps(ThreatStep step, PointProbe& c, const ThreatSummary& own, const ThreatSummary& opp) {
+bool keeps(ThreatStep step, const PointProbe& c, const ThreatSummary& own, const ThreatSummary& opp) {
     switch (step) {
         case ThreatStep::MakeFive: return makes_five(c);
         case ThreatStep::BlockFour: return leaves_no_four(c);
@@ -65,10 +43,9 @@ bool keeps(ThreatStep step, PointProbe& c, const ThreatSummary& own, const Threa
     return false;
 }
 
-// The engine is single-threaded; the probes of one list are kept between its
+// The engine is single-threaded; the points of one list are kept between its
 // filter and its scores.
-PointProbe probes[BoardCells];
-uint16_t kept_at[BoardCells];
+const PointEffect* effect_of[BoardCells];
 
 template <bool Score>
 size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
@@ -76,24 +53,25 @@ size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
     const ThreatSummary own = summary_of(pos, own_side);
     const ThreatSummary opp = summary_of(pos, -own_side);
     const ThreatStep step = threat_step(own, opp);
-    for (size_t i = 0; i < count; ++i) probes[i] = PointProbe{&pos, list[i].move.x, list[i].move.y, own_side};
+    const KindLanes own_lanes = lanes_of(own), opp_lanes = lanes_of(opp);
+    const auto probe = [&](size_t i) { return PointProbe{effect_of[i], &own_lanes, &opp_lanes, own_side}; };
+    for (size_t i = 0; i < count; ++i) effect_of[i] = &point_effect(pos, list[i].move.x, list[i].move.y);
 
     size_t kept = 0;
     if (step != ThreatStep::Quiet || quiet_enough_to_develop(own, opp)) {
         for (size_t i = 0; i < count; ++i) {
-            if (keeps(step, probes[i], own, opp)) kept_at[kept++] = static_cast<uint16_t>(i);
+            PointProbe c = probe(i);
+            if (keeps(step, c, own, opp)) {
+                list[kept] = list[i];
+                effect_of[kept] = effect_of[i];
+                ++kept;
+            }
         }
     }
-    if (kept != 0) {
-        for (size_t k = 0; k < kept; ++k) {
-            list[k] = list[kept_at[k]];
-            if constexpr (Score) probes[k] = probes[kept_at[k]];
-        }
-        count = kept;
-    }
+    if (kept != 0) count = kept;  // when nothing passes, the list stays as it was
     if constexpr (Score) {
-        // The side to move is `own`, so the score reuses the filter's summaries.
-        for (size_t i = 0; i < count; ++i) list[i].score = probes[i].score();
+        // The side to move is `own`, so the score reads the same points again.
+        for (size_t i = 0; i < count; ++i) list[i].score = probe(i).score();
     }
     return count;
 }
@@ -101,7 +79,8 @@ size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
 }  // namespace
 
 int32_t score_point(const Position& pos, int8_t x, int8_t y, int side) {
-    PointProbe probe{&pos, x, y, side};
+    const KindLanes own = lanes_of(summary_of(pos, side)), opp = lanes_of(summary_of(pos, -side));
+    const PointProbe probe{&point_effect(pos, x, y), &own, &opp, side};
     return probe.score();
 }
 

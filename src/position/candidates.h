@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "position/position.h"
+#include "search/weights.h"
 #include "search/scored_move.h"
 
 namespace quintet {
@@ -25,7 +26,12 @@ size_t filter_and_score_candidates(const Position& pos, ScoredMove* list, size_t
 // with score 0; returns how many. `out` must have room for board_size squared.
 size_t collect_near_points(const Position& pos, ScoredMove* out);
 
-// Sum of PointWeights over a summary's counters.
-int32_t point_value(const ThreatSummary& summary);
+// Sum of PointWeights over a summary's counters (a ThreatSummary or its lanes).
+template <typename Counters>
+int32_t point_value(const Counters& summary) {
+    int32_t total = 0;
+    for (int k = 0; k < ThreatKindCount; ++k) total += PointWeights[k] * summary[k];
+    return total;
+}
 
 }  // namespace quintet

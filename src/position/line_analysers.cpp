@@ -13,25 +13,18 @@ inline uint32_t window_code(uint64_t own, int start, int len) {
     return (uint32_t{1} << len) | static_cast<uint32_t>((own >> start) & ((uint64_t{1} << len) - 1));
 }
 
-// A summary being worked on, with a tenth counter that takes the windows that
-// count for no kind, so that counting needs no branch.
-struct Tally {
-    int8_t count[16];
-};
+inline void add_lanes(KindLanes& to, const KindLanes& from) { to = to + from; }
+inline void subtract_lanes(KindLanes& to, const KindLanes& from) { to = to - from; }
 
-inline Tally load_tally(const ThreatSummary& summary) {
-    Tally t{};
-    std::memcpy(t.count, summary.count, ThreatKindCount);
-    return t;
+constexpr std::array<KindLanes, NoKindSlot + 1> make_unit_lanes() {
+    std::array<KindLanes, NoKindSlot + 1> units{};
+    for (int slot = 0; slot <= NoKindSlot; ++slot) units[slot].lane[slot] = 1;
+    return units;
 }
+// Unit[slot]: one window of that slot.
+inline constexpr std::array<KindLanes, NoKindSlot + 1> Unit = make_unit_lanes();
 
-inline ThreatSummary stored(const Tally& t) {
-    ThreatSummary summary;
-    std::memcpy(summary.count, t.count, ThreatKindCount);
-    return summary;
-}
-
-inline void tally(Tally& t, int slot, int delta) { t.count[slot] = static_cast<int8_t>(t.count[slot] + delta); }
+inline void tally(KindLanes& t, int slot, int delta) { t.lane[slot] = static_cast<uint8_t>(t.lane[slot] + delta); }
 
 // One side's view of one line through a point: its stones and the nearest
 // cells either side that stop a walk (the point itself aside). Every window the
@@ -57,78 +50,108 @@ inline PointLine read_point_line(const LineBits& lines, int x, int y, int side) 
     return line;
 }
 
-// Kinds of the window through the point as the rows hold it (empty, for the
-// searches' callers) and with an own stone on it.
-inline void through_kinds(const PointLine& l, int& empty_kind, int& stone_kind) {
-    const int start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
+inline uint32_t through_code(const PointLine& l, int& start) {
+    start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
     const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
-    const uint32_t code = window_code(l.own, start, end - start + 1);
-    empty_kind = MirroredSlotTable[code];
-    stone_kind = MirroredSlotTable[code | (uint32_t{1} << (l.bit - start))];
+    return window_code(l.own, start, end - start + 1);
 }
 
 inline int through_empty_kind(const PointLine& l) {
-    const int start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
-    const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
-    return MirroredSlotTable[window_code(l.own, start, end - start + 1)];
+    int start = 0;
+    return MirroredSlotTable[through_code(l, start)];
 }
 
-// The halves either side when the other colour takes the point, nearest cell first.
-inline void add_halves(Tally& summary, const PointLine& l, int delta) {
+// The kind slots of one view of a line through an empty point: the window
+// through it empty and with an own stone, and the halves either side (nearest
+// cell first) when the other colour takes it; 4 bits each.
+inline uint32_t view_kinds(const PointLine& l) {
+    int start = 0;
+    const uint32_t code = through_code(l, start);
+    const uint32_t empty_kind = MirroredSlotTable[code];
+    const uint32_t stone_kind = MirroredSlotTable[code | (uint32_t{1} << (l.bit - start))];
     const int behind_start = l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1;
-    tally(summary, WindowSlotTable[window_code(l.own, behind_start, l.bit - behind_start)], delta);
+    const uint32_t behind = WindowSlotTable[window_code(l.own, behind_start, l.bit - behind_start)];
     const int ahead_end = l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1;
-    tally(summary, MirroredSlotTable[window_code(l.own, l.bit + 1, ahead_end - l.bit)], delta);
+    const uint32_t ahead = MirroredSlotTable[window_code(l.own, l.bit + 1, ahead_end - l.bit)];
+    return empty_kind | stone_kind << 4 | behind << 8 | ahead << 12;
 }
 
-// summary becomes what it would be with a stone of `colour` on the empty point.
+inline int empty_slot(uint32_t view) { return static_cast<int>(view & 15); }
+inline int stone_slot(uint32_t view) { return static_cast<int>((view >> 4) & 15); }
+inline int behind_slot(uint32_t view) { return static_cast<int>((view >> 8) & 15); }
+inline int ahead_slot(uint32_t view) { return static_cast<int>((view >> 12) & 15); }
+
+// A line's part in the changes of one view: with an own stone the window through
+// the point changes kind; with the other colour's stone it splits into two halves.
+inline void add_line_change(PointEffect& e, int v, uint32_t view) {
+    subtract_lanes(e.change[v][1], Unit[empty_slot(view)]);
+    add_lanes(e.change[v][1], Unit[stone_slot(view)]);
+    subtract_lanes(e.change[v][0], Unit[empty_slot(view)]);
+    add_lanes(e.change[v][0], Unit[behind_slot(view)]);
+    add_lanes(e.change[v][0], Unit[ahead_slot(view)]);
+}
+inline void take_line_change(PointEffect& e, int v, uint32_t view) {
+    add_lanes(e.change[v][1], Unit[empty_slot(view)]);
+    subtract_lanes(e.change[v][1], Unit[stone_slot(view)]);
+    add_lanes(e.change[v][0], Unit[empty_slot(view)]);
+    subtract_lanes(e.change[v][0], Unit[behind_slot(view)]);
+    subtract_lanes(e.change[v][0], Unit[ahead_slot(view)]);
+}
+
+// The stones of both colours within six cells of the point on line D; walls
+// stay as the board size set them, which forget_point_effects accounts for.
 template <int D>
-inline void place_on_line(Tally& summary, const LineBits& lines, int x, int y, int side, int colour) {
-    const PointLine l = read_point_line<D>(lines, x, y, side);
-    if (colour == side) {
-        int empty_kind = NoKindSlot, stone_kind = NoKindSlot;
-        through_kinds(l, empty_kind, stone_kind);
-        tally(summary, empty_kind, -1);
-        tally(summary, stone_kind, 1);
-    } else {
-        tally(summary, through_empty_kind(l), -1);
-        add_halves(summary, l, 1);
-    }
+inline uint32_t neighbourhood_key(const LineBits& lines, int x, int y) {
+    const LineSpot at = line_spot<D>(x, y);
+    const uint64_t plus = lines.stones[D][at.line][0] >> (at.bit - 6);
+    const uint64_t minus = lines.stones[D][at.line][1] >> (at.bit - 6);
+    return static_cast<uint32_t>((plus & 0x1fff) | (minus & 0x1fff) << 13);
 }
 
-inline void place_on_lines(Tally& summary, const LineBits& lines, int x, int y, int side, int colour) {
-    place_on_line<0>(summary, lines, x, y, side, colour);
-    place_on_line<1>(summary, lines, x, y, side, colour);
-    place_on_line<2>(summary, lines, x, y, side, colour);
-    place_on_line<3>(summary, lines, x, y, side, colour);
-}
-
-// Both outcomes for one side at once: with its own stone and with the other colour's.
 template <int D>
-inline void place_either_on_line(Tally& own_stone, Tally& other_stone, const LineBits& lines, int x, int y, int side) {
-    const PointLine l = read_point_line<D>(lines, x, y, side);
-    int empty_kind = NoKindSlot, stone_kind = NoKindSlot;
-    through_kinds(l, empty_kind, stone_kind);
-    tally(own_stone, empty_kind, -1);
-    tally(own_stone, stone_kind, 1);
-    tally(other_stone, empty_kind, -1);
-    add_halves(other_stone, l, 1);
-}
-
-// The windows of `side` through the empty point with `placed` (0, +1 or -1) on it, added.
-template <int D>
-inline void add_point_line(Tally& summary, const LineBits& lines, int x, int y, int side, int placed) {
-    const PointLine l = read_point_line<D>(lines, x, y, side);
-    if (placed == -side) {
-        add_halves(summary, l, 1);
+inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
+    const uint32_t key = neighbourhood_key<D>(lines, x, y);
+    if (key == e.key[D]) [[likely]]
         return;
-    }
-    int empty_kind = NoKindSlot, stone_kind = NoKindSlot;
-    through_kinds(l, empty_kind, stone_kind);
-    tally(summary, placed == side ? stone_kind : empty_kind, 1);
+    const uint32_t old_kinds = e.kinds[D];
+    const uint32_t kinds =
+        view_kinds(read_point_line<D>(lines, x, y, 1)) | view_kinds(read_point_line<D>(lines, x, y, -1)) << 16;
+    take_line_change(e, 0, old_kinds & 0xffff);
+    take_line_change(e, 1, old_kinds >> 16);
+    add_line_change(e, 0, kinds & 0xffff);
+    add_line_change(e, 1, kinds >> 16);
+    e.key[D] = key;
+    e.kinds[D] = kinds;
 }
 
 }  // namespace
+
+void forget_point_effects(PointEffects& effects) {
+    // No neighbourhood has every bit set (the point itself is empty), and kinds of
+    // slot NoKindSlot everywhere add up to no change but in the spare lane.
+    constexpr uint32_t NoKey = 0xffffffffu;
+    constexpr uint32_t NoKinds = NoKindSlot * 0x11111111u;
+    for (PointEffect& e : effects.at) {
+        for (int d = 0; d < DirectionCount; ++d) {
+            e.key[d] = NoKey;
+            e.kinds[d] = NoKinds;
+        }
+        std::memset(e.change, 0, sizeof e.change);
+    }
+}
+
+const PointEffect& point_effect(const Position& pos, int x, int y) {
+    PointEffect& e = pos.effects.at[x * BoardStride + y];
+    refresh_line<0>(e, pos.lines, x, y);
+    refresh_line<1>(e, pos.lines, x, y);
+    refresh_line<2>(e, pos.lines, x, y);
+    refresh_line<3>(e, pos.lines, x, y);
+    return e;
+}
+
+ThreatSummary summary_with(const ThreatSummary& summary, const PointEffect& e, int colour, int side) {
+    return summary_of_lanes(after_stone(lanes_of(summary), e, colour, side));
+}
 
 namespace {
 
@@ -136,13 +159,16 @@ namespace {
 template <int D>
 void count_board_line(ThreatSummary& summary, const Position& pos, int x, int y, int side, int delta) {
     const PointLine l = read_point_line<D>(pos.lines, x, y, side);
-    Tally t = load_tally(summary);
+    KindLanes t = lanes_of(summary);
     if (pos.cells[x][y] == -side) {
-        add_halves(t, l, delta);
+        const int behind_start = l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1;
+        tally(t, WindowSlotTable[window_code(l.own, behind_start, l.bit - behind_start)], delta);
+        const int ahead_end = l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1;
+        tally(t, MirroredSlotTable[window_code(l.own, l.bit + 1, ahead_end - l.bit)], delta);
     } else {
         tally(t, through_empty_kind(l), delta);  // the rows hold the point's own stone, if any
     }
-    summary = stored(t);
+    summary = summary_of_lanes(t);
 }
 
 }  // namespace
@@ -169,41 +195,39 @@ void update_threats(Position& pos) {
     const int x = pos.last_move.x;
     const int y = pos.last_move.y;
     const int colour = pos.last_colour;
-    Tally first = load_tally(pos.threats[0]);
-    Tally second = load_tally(pos.threats[1]);
-    place_on_lines(first, pos.lines, x, y, 1, colour);
-    place_on_lines(second, pos.lines, x, y, -1, colour);
-    pos.threats[0] = stored(first);
-    pos.threats[1] = stored(second);
+    const PointEffect& e = point_effect(pos, x, y);
+    pos.threats[0] = summary_with(pos.threats[0], e, colour, 1);
+    pos.threats[1] = summary_with(pos.threats[1], e, colour, -1);
     pos.cells[x][y] = colour;
     set_line_stone(pos.lines, x, y, colour);
 }
 
 ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side) {
-    Tally t = load_tally(summary_of(pos, side));
-    place_on_lines(t, pos.lines, x, y, side, colour);
-    return stored(t);
+    return summary_with(summary_of(pos, side), point_effect(pos, x, y), colour, side);
 }
 
 void threats_after_either(const Position& pos, int x, int y, int side, ThreatSummary& own_stone,
                           ThreatSummary& other_stone) {
-    Tally own = load_tally(summary_of(pos, side));
-    Tally other = own;
-    place_either_on_line<0>(own, other, pos.lines, x, y, side);
-    place_either_on_line<1>(own, other, pos.lines, x, y, side);
-    place_either_on_line<2>(own, other, pos.lines, x, y, side);
-    place_either_on_line<3>(own, other, pos.lines, x, y, side);
-    own_stone = stored(own);
-    other_stone = stored(other);
+    const PointEffect& e = point_effect(pos, x, y);
+    own_stone = summary_with(summary_of(pos, side), e, side, side);
+    other_stone = summary_with(summary_of(pos, side), e, -side, side);
 }
 
 void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed) {
-    Tally t = load_tally(summary);
-    add_point_line<0>(t, pos.lines, x, y, side, placed);
-    add_point_line<1>(t, pos.lines, x, y, side, placed);
-    add_point_line<2>(t, pos.lines, x, y, side, placed);
-    add_point_line<3>(t, pos.lines, x, y, side, placed);
-    summary = stored(t);
+    const PointEffect& e = point_effect(pos, x, y);
+    KindLanes t = lanes_of(summary);
+    for (int d = 0; d < DirectionCount; ++d) {
+        const uint32_t view = side == 1 ? e.kinds[d] & 0xffff : e.kinds[d] >> 16;
+        if (placed == side) {
+            tally(t, stone_slot(view), 1);
+        } else if (placed == -side) {
+            tally(t, behind_slot(view), 1);
+            tally(t, ahead_slot(view), 1);
+        } else {
+            tally(t, empty_slot(view), 1);
+        }
+    }
+    summary = summary_of_lanes(t);
 }
 
 }  // namespace quintet

@@ -26,6 +26,13 @@ ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int s
 void threats_after_either(const Position& pos, int x, int y, int side, ThreatSummary& own_stone,
                           ThreatSummary& other_stone);
 
+// What a stone on the empty point (x, y) does to the summaries, read from the
+// four lines through it (refreshed first where a line near the point changed).
+const PointEffect& point_effect(const Position& pos, int x, int y);
+
+// `summary` (of `side`) with a stone of `colour` on the point `e` describes.
+ThreatSummary summary_with(const ThreatSummary& summary, const PointEffect& e, int colour, int side);
+
 // Adds the windows of `side` through the empty point (x, y) in all four
 // directions, with `placed` (0, +1 or -1) standing on it.
 void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed);

@@ -8,7 +8,10 @@
 
 namespace quintet {
 
-Position::Position() { reset_line_bits(lines, settings.board_size); }
+Position::Position() {
+    reset_line_bits(lines, settings.board_size);
+    forget_point_effects(effects);
+}
 
 void clear(Position& pos) {
     const int n = settings.board_size;
@@ -26,6 +29,7 @@ void clear(Position& pos) {
     pos.threat_stack.clear();
     pos.side_to_move = 1;
     reset_line_bits(pos.lines, n);
+    forget_point_effects(pos.effects);  // the walls of the lines may have moved
 }
 
 void make_move(Position& pos, int8_t x, int8_t y) {

@@ -5,6 +5,7 @@
 
 #include "position/line_bits.h"
 #include "position/move.h"
+#include "position/point_effects.h"
 #include "position/threat_summary.h"
 
 namespace quintet {
@@ -22,6 +23,9 @@ struct Position {
     std::vector<std::array<ThreatSummary, 2>> threat_stack;
     // The stones again as line rows, which the line analysers read.
     LineBits lines;
+    // Derived from the stones and refreshed as the analysers read it: a cache,
+    // not part of the position, so reading a const Position may update it.
+    mutable PointEffects effects;
 
     Position();
 };

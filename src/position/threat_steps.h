@@ -24,30 +24,30 @@ inline ThreatStep threat_step(const ThreatSummary& own, const ThreatSummary& oth
 // candidate computes each only when it is first asked for.
 
 template <typename Candidate>
-bool makes_five(Candidate& c) {
+bool makes_five(const Candidate& c) {
     return c.t()[Five] != 0;
 }
 
 // Leaves the other side no simple four (an open four it keeps does not count).
 template <typename Candidate>
-bool leaves_no_four(Candidate& c) {
+bool leaves_no_four(const Candidate& c) {
     return c.u()[Four] == 0;
 }
 
 template <typename Candidate>
-bool makes_open_four(Candidate& c) {
+bool makes_open_four(const Candidate& c) {
     return c.t()[OpenFour] != 0;
 }
 
 template <typename Candidate>
-bool lowers_open_threes(Candidate& c, const ThreatSummary& other) {
+bool lowers_open_threes(const Candidate& c, const ThreatSummary& other) {
     return c.u()[OpenThree] < other[OpenThree];
 }
 
 // Facing an open three: lower the other side's open threes, or, with a three of
 // one's own to build on, make a four instead.
 template <typename Candidate>
-bool answers_open_three(Candidate& c, const ThreatSummary& own, const ThreatSummary& other) {
+bool answers_open_three(const Candidate& c, const ThreatSummary& own, const ThreatSummary& other) {
     if (lowers_open_threes(c, other)) return true;
     return own[Three] != 0 && c.t()[Four] != 0;
 }

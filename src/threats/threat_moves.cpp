@@ -9,39 +9,29 @@ namespace {
 
 int side_of(const Position& pos) { return pos.move_count % 2 == 0 ? 1 : -1; }
 
-int lines_of_three_to_four(const ThreatSummary& s) { return s[OpenTwo] + s[Three] + s[OpenThree] + s[Four]; }
+int lines_of_three_to_four(const KindLanes& s) { return s[OpenTwo] + s[Three] + s[OpenThree] + s[Four]; }
 
 // A candidate of the side to move, judged without playing it: t() its own
 // summary with its stone there, u() the other side's after that stone.
 struct ThreatCandidate {
-    const Position* pos;
-    int x, y, own;
-    bool has_t = false, has_u = false;
-    ThreatSummary own_after = {}, other_after = {};
+    const PointEffect* effect;
+    const KindLanes* own_summary;
+    const KindLanes* other_summary;
+    int own;
 
-    const ThreatSummary& t() {
-        if (!has_t) {
-            own_after = threats_after(*pos, x, y, own, own);
-            has_t = true;
-        }
-        return own_after;
-    }
-    const ThreatSummary& u() {
-        if (!has_u) {
-            other_after = threats_after(*pos, x, y, own, -own);
-            has_u = true;
-        }
-        return other_after;
-    }
+    KindLanes t() const { return after_stone(*own_summary, *effect, own, own); }
+    KindLanes u() const { return after_stone(*other_summary, *effect, own, -own); }
 };
 
 // Keeps the candidates that pass `keep`, in their order, at the front.
 template <typename Keep>
 size_t keep_if(const Position& pos, ScoredMove* list, size_t count, Keep keep) {
     const int own = side_of(pos);
+    const KindLanes own_summary = lanes_of(summary_of(pos, own));
+    const KindLanes other_summary = lanes_of(summary_of(pos, -own));
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        ThreatCandidate c{&pos, list[i].move.x, list[i].move.y, own};
+        const ThreatCandidate c{&point_effect(pos, list[i].move.x, list[i].move.y), &own_summary, &other_summary, own};
         if (keep(c)) list[kept++] = list[i];
     }
     return kept;
@@ -61,20 +51,21 @@ Sides sides_of(const Position& pos) {
 size_t attack_moves_threes(const Position& pos, ScoredMove* list, size_t count) {
     const auto [own, other] = sides_of(pos);
     switch (threat_step(own, other)) {
-        case ThreatStep::MakeFive: return keep_if(pos, list, count, [](auto& c) { return makes_five(c); });
-        case ThreatStep::BlockFour: return keep_if(pos, list, count, [](auto& c) { return leaves_no_four(c); });
-        case ThreatStep::MakeOpenFour: return keep_if(pos, list, count, [](auto& c) { return makes_open_four(c); });
+        case ThreatStep::MakeFive: return keep_if(pos, list, count, [](const auto& c) { return makes_five(c); });
+        case ThreatStep::BlockFour: return keep_if(pos, list, count, [](const auto& c) { return leaves_no_four(c); });
+        case ThreatStep::MakeOpenFour:
+            return keep_if(pos, list, count, [](const auto& c) { return makes_open_four(c); });
         // The attacker answers an open three only by blocking it with an open three of its
         // own, or with a four, and keeps building: at least two lines of kinds OpenTwo..Four.
         case ThreatStep::AnswerOpenThree:
-            return keep_if(pos, list, count, [&](auto& c) {
-                const ThreatSummary after = c.t();
+            return keep_if(pos, list, count, [&](const auto& c) {
+                const KindLanes after = c.t();
                 const bool blocks_with_three = after[OpenThree] != 0 && lowers_open_threes(c, other);
                 return (blocks_with_three || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
             });
         case ThreatStep::Quiet:
-            return keep_if(pos, list, count, [](auto& c) {
-                const ThreatSummary after = c.t();
+            return keep_if(pos, list, count, [](const auto& c) {
+                const KindLanes after = c.t();
                 return (after[OpenThree] != 0 || after[Four] != 0) && lines_of_three_to_four(after) >= 2;
             });
     }
@@ -84,13 +75,14 @@ size_t attack_moves_threes(const Position& pos, ScoredMove* list, size_t count) 
 size_t attack_moves_fours(const Position& pos, ScoredMove* list, size_t count) {
     const auto [own, other] = sides_of(pos);
     switch (threat_step(own, other)) {
-        case ThreatStep::MakeFive: return keep_if(pos, list, count, [](auto& c) { return makes_five(c); });
+        case ThreatStep::MakeFive: return keep_if(pos, list, count, [](const auto& c) { return makes_five(c); });
         case ThreatStep::BlockFour: return 0;  // the fours stage never blocks
-        case ThreatStep::MakeOpenFour: return keep_if(pos, list, count, [](auto& c) { return makes_open_four(c); });
+        case ThreatStep::MakeOpenFour:
+            return keep_if(pos, list, count, [](const auto& c) { return makes_open_four(c); });
         // The other side's open threes are not looked at: a four while a three remains.
         case ThreatStep::AnswerOpenThree:
         case ThreatStep::Quiet:
-            return keep_if(pos, list, count, [](auto& c) { return c.t()[Four] != 0 && c.t()[Three] != 0; });
+            return keep_if(pos, list, count, [](const auto& c) { return c.t()[Four] != 0 && c.t()[Three] != 0; });
     }
     return 0;
 }
@@ -104,9 +96,9 @@ size_t defence_moves(const Position& pos, ScoredMove* list, size_t count) {
         case ThreatStep::MakeFive:
         case ThreatStep::MakeOpenFour:
         case ThreatStep::Quiet: return 0;
-        case ThreatStep::BlockFour: return keep_if(pos, list, count, [](auto& c) { return leaves_no_four(c); });
+        case ThreatStep::BlockFour: return keep_if(pos, list, count, [](const auto& c) { return leaves_no_four(c); });
         case ThreatStep::AnswerOpenThree:
-            return keep_if(pos, list, count, [&](auto& c) { return answers_open_three(c, own, other); });
+            return keep_if(pos, list, count, [&](const auto& c) { return answers_open_three(c, own, other); });
     }
     return 0;
 }
