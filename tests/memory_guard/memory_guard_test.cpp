@@ -157,11 +157,12 @@ TEST_F(MemoryGuard, SearchEmptiesOnlyTheMoveListsOverTheLimit) {
         check_working_set(c.over_limit, "before the search");
         // Searches too deep to finish (a depth of 8 would end in a few hundred ms and later
         // calls would be answered from the table), each stopped by a 100 ms budget, until
-        // the guard has emptied the lists (at most 3 s) or, below the limit, for 600 ms: a
-        // dozen clock readings that are multiples of 50.
+        // the guard has emptied the lists (at most 3 s) or, below the limit, for 300 ms: six
+        // clock readings that are multiples of 50. Not longer: a longer search grows its
+        // own tables up to this build's low limit, and the guards rightly empty them then.
         settings.live.turn_budget_ms = 100;
         const int64_t started = clock_ms();
-        const int64_t span_ms = c.over_limit ? 3000 : 600;
+        const int64_t span_ms = c.over_limit ? 3000 : 300;
         while (clock_ms() - started < span_ms && !(c.over_limit && planted_lists_gone())) {
             start_turn_clock();
             SearchAborted = false;
