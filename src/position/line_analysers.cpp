@@ -108,14 +108,40 @@ inline uint32_t neighbourhood_key(const LineBits& lines, int x, int y) {
     return static_cast<uint32_t>((plus & 0x1fff) | (minus & 0x1fff) << 13);
 }
 
+// The kinds of a line through an empty point follow from the cells within six
+// of it alone, walls included, whatever the point or the line; a search meets few
+// such neighbourhoods (tens of thousands), so the kinds of those met last are
+// kept by neighbourhood, process-wide: a pure function's memo, not search state.
+struct NeighbourhoodKinds {
+    uint32_t key;  // the neighbourhood with walls counted as stones of both colours; never all ones
+    uint32_t kinds;
+};
+inline constexpr int KindsMemoBits = 14;
+NeighbourhoodKinds kinds_memo[1 << KindsMemoBits];
+const bool kinds_memo_ready = [] {
+    for (NeighbourhoodKinds& k : kinds_memo) k.key = 0xffffffffu;
+    return true;
+}();
+
+template <int D>
+inline uint32_t line_kinds(const LineBits& lines, int x, int y, uint32_t key) {
+    const LineSpot at = line_spot<D>(x, y);
+    const uint32_t walls = static_cast<uint32_t>(lines.walls[D][at.line] >> (at.bit - 6)) & 0x1fff;
+    const uint32_t full_key = key | walls | walls << 13;
+    NeighbourhoodKinds& memo = kinds_memo[(full_key * 2654435761u) >> (32 - KindsMemoBits)];
+    if (memo.key == full_key) return memo.kinds;
+    memo.key = full_key;
+    memo.kinds = view_kinds(read_point_line<D>(lines, x, y, 1)) | view_kinds(read_point_line<D>(lines, x, y, -1)) << 16;
+    return memo.kinds;
+}
+
 template <int D>
 inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
     const uint32_t key = neighbourhood_key<D>(lines, x, y);
     if (key == e.key[D]) [[likely]]
         return;
     const uint32_t old_kinds = e.kinds[D];
-    const uint32_t kinds =
-        view_kinds(read_point_line<D>(lines, x, y, 1)) | view_kinds(read_point_line<D>(lines, x, y, -1)) << 16;
+    const uint32_t kinds = line_kinds<D>(lines, x, y, key);
     take_line_change(e, 0, old_kinds & 0xffff);
     take_line_change(e, 1, old_kinds >> 16);
     add_line_change(e, 0, kinds & 0xffff);

@@ -49,7 +49,9 @@ Sides sides_of(const Position& pos) {
 }  // namespace
 
 size_t attack_moves_threes(const Position& pos, ScoredMove* list, size_t count) {
-    const auto [own, other] = sides_of(pos);
+    const Sides sides = sides_of(pos);
+    const ThreatSummary& own = sides.own;
+    const ThreatSummary& other = sides.other;
     switch (threat_step(own, other)) {
         case ThreatStep::MakeFive: return keep_if(pos, list, count, [](const auto& c) { return makes_five(c); });
         case ThreatStep::BlockFour: return keep_if(pos, list, count, [](const auto& c) { return leaves_no_four(c); });
@@ -73,7 +75,9 @@ size_t attack_moves_threes(const Position& pos, ScoredMove* list, size_t count) 
 }
 
 size_t attack_moves_fours(const Position& pos, ScoredMove* list, size_t count) {
-    const auto [own, other] = sides_of(pos);
+    const Sides sides = sides_of(pos);
+    const ThreatSummary& own = sides.own;
+    const ThreatSummary& other = sides.other;
     switch (threat_step(own, other)) {
         case ThreatStep::MakeFive: return keep_if(pos, list, count, [](const auto& c) { return makes_five(c); });
         case ThreatStep::BlockFour: return 0;  // the fours stage never blocks
@@ -89,7 +93,9 @@ size_t attack_moves_fours(const Position& pos, ScoredMove* list, size_t count) {
 
 // Here the side to move is the defender and the other side the attacker.
 size_t defence_moves(const Position& pos, ScoredMove* list, size_t count) {
-    const auto [own, other] = sides_of(pos);
+    const Sides sides = sides_of(pos);
+    const ThreatSummary& own = sides.own;
+    const ThreatSummary& other = sides.other;
     switch (threat_step(own, other)) {
         // A defender with a four of its own, or with an open three, ends the line, and so
         // does an attacker whose last move left neither a four nor an open three.
