@@ -11,6 +11,7 @@
 #include "search/move_order.h"
 #include "search/search_counters.h"
 #include "search/search_tables.h"
+#include "board_text.h"
 #include "tool_support.h"
 #include "threats/threat_search.h"
 #include "protocol/turn_driver.h"
@@ -24,13 +25,15 @@ const char* const Usage =
     "usage: inspect < INPUT\n"
     "       inspect -h | --help\n"
     "  Reads a board size (%d to %d) on the first line, then one verb per line, and prints one\n"
-    "  line per verb:\n"
+    "  line per verb (board prints a picture):\n"
     "    moves x,y x,y ...  reset, play the moves (colours alternate from +1), print\n"
     "                       \"threats P1: ... | P2: ... | hash <hex> | move_count n\"\n"
     "    roots              the turn driver's root list, scored and filtered, unsorted\n"
     "    nodes              the node list the search builds on a cache miss\n"
     "    threat             threat search for the side to move, from empty tables\n"
-    "    think              the turn driver's move from empty tables, clock never binding\n";
+    "    think              the turn driver's move from empty tables, clock never binding\n"
+    "    board              the position as a grid: a heading line, then x across and y down,\n"
+    "                       X first player, O second, . empty, the last stone as [X] or [O]\n";
 
 void print_summary(const ThreatSummary& s) {
     for (int k = 0; k < ThreatKindCount; ++k) std::printf("%s%d", k == 0 ? "" : " ", static_cast<int>(s[k]));
@@ -93,6 +96,10 @@ int main(int argc, char** argv) {
             start_fresh_search();
             const bool won = threat_search(pos, true);
             std::printf("threat %d calls %" PRIu64 "\n", won ? 1 : 0, search_counters.threat_search_calls);
+        } else if (verb == "board") {
+            match::MatchBoard board = match::empty_board(size);
+            for (const Move m : pos.move_stack) match::place_stone(board, match::Point{m.x, m.y});
+            std::printf("%s", match::board_text(board).c_str());
         } else if (verb == "think") {
             const ThinkResult r = think(pos);
             if (r.move) {

@@ -1,6 +1,6 @@
 // Whole games through the match runner: the engine against itself over the protocol, and
 // scripted engines that each break one rule, or play a fixed line, to show how the runner
-// judges them.
+// judges them; the game records and pictures it writes, and the openings it plays.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "match_board.h"
+#include "sgf.h"
 
 namespace {
 
@@ -282,6 +284,231 @@ TEST_F(SelfplayGames, RejectsBadUsageWithStatusTwo) {
         const RunOutput run = selfplay(usage, 20);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exit_code, 2) << run.text;
+        EXPECT_EQ(run.text.find("results:"), std::string::npos) << run.text;
+    }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t count_of(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+// A game as the runner's log tells it.
+struct LoggedGame {
+    std::string first;
+    std::vector<std::string> opening;                        // "x,y"
+    std::vector<std::pair<std::string, std::string>> moves;  // engine, "x,y"
+};
+
+// The log's lines: "game <n> first <engine>", "opening x,y ...", "<number> <engine> x,y <ms> ms"
+// and the game's summary line.
+std::vector<LoggedGame> read_log(const std::filesystem::path& path) {
+    std::vector<LoggedGame> games;
+    std::istringstream lines(file_text(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first, word;
+        words >> first;
+        if (first == "game" && line.find(": ") == std::string::npos) {
+            games.push_back({});
+            words >> word >> word >> games.back().first;
+        } else if (games.empty() || first.empty()) {
+            continue;
+        } else if (first == "opening") {
+            while (words >> word) games.back().opening.push_back(word);
+        } else if (std::isdigit(static_cast<unsigned char>(first[0]))) {
+            std::string engine, point;
+            words >> engine >> point;
+            games.back().moves.emplace_back(engine, point);
+        }
+    }
+    return games;
+}
+
+TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
+    // An opening of three stones leaves White to move: the engine that moves first plays White.
+    std::ofstream(dir_ / "openings.txt") << "# one opening\n0,0, 1,0, 0,1\n";
+    const std::string engine = QUINTET_ENGINE_PATH;
+    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "200", "--openings", (dir_ / "openings.txt").string(),
+                                    "--log", (dir_ / "games.log").string(), "--sgf", (dir_ / "games.sgf").string(),
+                                    "--svg", (dir_ / "pictures").string(), "--engine1", engine, "--engine2", engine},
+                                   120);
+    ASSERT_TRUE(run.finished) << run.text;
+    ASSERT_EQ(run.exit_code, 0) << run.text;
+    const MatchSummary s = parse_summary(run.text);
+    ASSERT_TRUE(s.found) << run.text;
+    ASSERT_EQ(s.games.size(), 2u) << run.text;
+    EXPECT_NE(run.text.find("\nscore: engine1 "), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("\npairs: 1 scoring "), std::string::npos) << run.text;
+
+    const std::vector<LoggedGame> logged = read_log(dir_ / "games.log");
+    std::vector<quintet::sgf::GameRecord> records;
+    std::string error;
+    ASSERT_TRUE(quintet::sgf::read_games(file_text(dir_ / "games.sgf"), records, error)) << error;
+    ASSERT_EQ(logged.size(), 2u);
+    ASSERT_EQ(records.size(), 2u);
+    const std::string name[2] = {"engine1 (pbrain-quintet)", "engine2 (pbrain-quintet)"};
+    for (size_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE("game " + std::to_string(g + 1));
+        const quintet::sgf::GameRecord& r = records[g];
+        const LoggedGame& log = logged[g];
+        EXPECT_EQ(r.size, 15);
+        EXPECT_EQ(log.first, g == 0 ? "engine1" : "engine2");
+        EXPECT_EQ(r.white, name[g]);
+        EXPECT_EQ(r.black, name[1 - g]);
+
+        // The same stones as the runner's log, the opening marked, each engine's in its colour.
+        ASSERT_EQ(r.moves.size(), log.opening.size() + log.moves.size());
+        EXPECT_EQ(log.opening, (std::vector<std::string>{"7,7", "8,7", "7,8"}));
+        for (size_t i = 0; i < r.moves.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool opening = i < log.opening.size();
+            EXPECT_EQ(r.moves[i].opening, opening);
+            const std::string point = quintet::match::point_text(r.moves[i].point);
+            if (opening) {
+                EXPECT_EQ(point, log.opening[i]);
+                continue;
+            }
+            const auto& [mover, logged_point] = log.moves[i - log.opening.size()];
+            EXPECT_EQ(point, logged_point);
+            EXPECT_EQ(i % 2 == 0 ? r.black : r.white, mover + " (pbrain-quintet)");
+            EXPECT_EQ(r.moves[i].comment.substr(r.moves[i].comment.find(' ') + 1), "ms");
+        }
+
+        // The result, by colour and in words, is the five the last stone made.
+        const std::string& game_line = s.games[g];
+        ASSERT_NE(game_line.find(" five moves "), std::string::npos) << game_line;
+        const std::string winner = game_line.substr(0, game_line.find(' '));
+        EXPECT_EQ(game_line, winner + " five moves " + std::to_string(r.moves.size()));
+        const bool black_won = r.black.rfind(winner, 0) == 0;
+        EXPECT_EQ(r.result, black_won ? "B+" : "W+");
+        EXPECT_EQ(r.result_text, winner + " won: five in a row");
+        quintet::match::MatchBoard board;
+        ASSERT_TRUE(quintet::sgf::replay(r, board, error)) << error;
+        EXPECT_TRUE(quintet::match::makes_five(board, r.moves.back().point));
+        EXPECT_EQ(r.moves.size() % 2 == 1, black_won);
+
+        // Its picture: a stone per move and the five's line.
+        char file[32];
+        std::snprintf(file, sizeof file, "game-%03zu.svg", g + 1);
+        const std::string svg = file_text(dir_ / "pictures" / file);
+        EXPECT_EQ(count_of(svg, "<circle class=\"stone "), r.moves.size());
+        EXPECT_EQ(count_of(svg, "class=\"five\""), 1u);
+    }
+}
+
+TEST_F(SelfplayGames, RecordsAFaultAsAWinForTheOtherColour) {
+    // engine1 answers off the board: as Black in game 1 before any stone, as White in game 2.
+    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "300", "--sgf", (dir_ / "games.sgf").string(),
+                                    "--engine1", scripted("15,3 15,3"), "--engine2", scripted("10,0 10,2")},
+                                   60);
+    ASSERT_TRUE(run.finished) << run.text;
+    ASSERT_EQ(run.exit_code, 0) << run.text;
+    std::vector<quintet::sgf::GameRecord> records;
+    std::string error;
+    ASSERT_TRUE(quintet::sgf::read_games(file_text(dir_ / "games.sgf"), records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    const char* const expected[2][3] = {{"engine1 (scripted_engine)", "W+", ""},
+                                        {"engine2 (scripted_engine)", "B+", "10,0"}};
+    for (size_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(records[g].black, expected[g][0]);
+        EXPECT_EQ(records[g].result, expected[g][1]);
+        EXPECT_EQ(
+            records[g].result_text.rfind("engine2 won: engine1 played an illegal move (replied \"15,3\" after ", 0), 0u)
+            << records[g].result_text;
+        std::string stones;
+        for (const auto& m : records[g].moves) stones += quintet::match::point_text(m.point);
+        EXPECT_EQ(stones, expected[g][2]);
+    }
+}
+
+TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
+    // Engines that exit at their first move end every game at once, so many games are cheap.
+    const std::string quits = scripted("@exit");
+    struct OpeningsCase {
+        const char* name;
+        std::vector<std::string> options;
+        size_t games;  // 0: twice the openings, at least 48
+    };
+    std::ofstream(dir_ / "two.txt") << "0,0, 1,1\n\n# the second\n-1,0, 2,2, 0,2\n";
+    const OpeningsCase cases[] = {
+        {"the built-in openings, by default", {}, 0},
+        {"a file's openings, round again for more games",
+         {"--openings", (dir_ / "two.txt").string(), "--games", "7"},
+         7},
+    };
+    for (const OpeningsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--log", (dir_ / "games.log").string(), "--engine1", quits, "--engine2", quits});
+        const RunOutput run = selfplay(options, 60);
+        ASSERT_TRUE(run.finished) << run.text;
+        ASSERT_EQ(run.exit_code, 0) << run.text;
+        const std::vector<LoggedGame> games = read_log(dir_ / "games.log");
+        if (c.games == 0) {
+            EXPECT_GE(games.size(), 48u);
+            EXPECT_EQ(games.size() % 2, 0u);
+        } else {
+            EXPECT_EQ(games.size(), c.games);
+        }
+        const MatchSummary s = parse_summary(run.text);
+        EXPECT_EQ(s.wins1 + s.wins2 + s.draws, static_cast<int>(games.size())) << run.text;
+        EXPECT_NE(run.text.find("\npairs: " + std::to_string(games.size() / 2) + " scoring "), std::string::npos)
+            << run.text;
+        std::set<std::vector<std::string>> openings;
+        for (size_t i = 0; i < games.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(games[i].first, i % 2 == 0 ? "engine1" : "engine2");
+            EXPECT_GE(games[i].opening.size(), 2u);
+            EXPECT_LE(games[i].opening.size(), 5u);
+            if (i % 2 == 1) {
+                EXPECT_EQ(games[i].opening, games[i - 1].opening);
+            }
+            openings.insert(games[i].opening);
+        }
+        EXPECT_EQ(openings.size(), c.games == 0 ? games.size() / 2 : 2u);
+        if (c.games != 0) {
+            ASSERT_EQ(games.size(), 7u);
+            EXPECT_EQ(games[0].opening, (std::vector<std::string>{"7,7", "8,8"}));
+            EXPECT_EQ(games[2].opening, (std::vector<std::string>{"6,7", "9,9", "7,9"}));
+            EXPECT_EQ(games[4].opening, games[0].opening);
+            EXPECT_EQ(games[6].opening, games[2].opening);
+        }
+    }
+}
+
+TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
+    const std::string engine = QUINTET_ENGINE_PATH;
+    const std::string bad = (dir_ / "bad.txt").string();
+    std::ofstream(bad) << "0,0, 1,0\n9,0, 0,0\n";
+    struct Usage {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Usage usages[] = {
+        {{"--openings", bad}, "selfplay: " + bad + ": line 2: stone 1 (9,0) is off the 15x15 board\n"},
+        {{"--openings", (dir_ / "missing.txt").string()},
+         "selfplay: cannot read " + (dir_ / "missing.txt").string() + "\n"},
+        {{"--openings", bad, "--opening-moves", "2"}, "selfplay: --openings and --opening-moves do not go together\n"},
+    };
+    for (const Usage& u : usages) {
+        SCOPED_TRACE(u.message);
+        std::vector<std::string> options = u.options;
+        options.insert(options.end(), {"--engine1", engine, "--engine2", engine});
+        const RunOutput run = selfplay(options, 20);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exit_code, 2) << run.text;
+        EXPECT_EQ(run.text.rfind(u.message, 0), 0u) << run.text;
         EXPECT_EQ(run.text.find("results:"), std::string::npos) << run.text;
     }
 }

@@ -1,0 +1,101 @@
+// A refereed game as a game record: the engines named by the colour they played whatever the
+// opening's length and who moved first, the result by colour and in words, and a record that
+// reads back from SGF to the runner's own final position.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_record.h"
+#include "sgf.h"
+
+namespace quintet::selfplay {
+namespace {
+
+const std::string Players[2] = {"engine1 (pbrain-quintet)", "engine2 (other)"};
+
+// Distinct points near the centre; a game takes its opening and then its moves from the front.
+const std::vector<Point> Points = {{7, 7}, {8, 7}, {7, 8}, {6, 6}, {9, 9}, {5, 5}, {8, 9}, {10, 10}, {6, 8}, {4, 4}};
+
+GameResult played(int opening, int first, int moves, int winner, const char* reason, const char* detail = "") {
+    GameResult g;
+    g.first = first;
+    g.winner = winner;
+    g.reason = reason;
+    g.detail = detail;
+    g.opening.assign(Points.begin(), Points.begin() + opening);
+    for (int i = 0; i < moves; ++i)
+        g.moves.push_back(MoveRecord{(first + i) % 2, Points[static_cast<size_t>(opening + i)], 100 + i});
+    g.stones = opening + moves;
+    return g;
+}
+
+struct RecordCase {
+    const char* name;
+    GameResult game;
+    const char* black;
+    const char* result;
+    const char* text;
+};
+
+TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
+    const RecordCase cases[] = {
+        {"no opening, engine1 first", played(0, 0, 9, 0, "five"), "engine1 (pbrain-quintet)", "B+",
+         "engine1 won: five in a row"},
+        // An odd opening leaves White to move: the engine that moves first plays White.
+        {"three stones, engine1 first", played(3, 0, 7, 0, "five"), "engine2 (other)", "W+",
+         "engine1 won: five in a row"},
+        {"four stones, engine2 first, engine2 illegal", played(4, 1, 3, 0, "illegal", "replied \"15,3\" after 3 ms"),
+         "engine2 (other)", "W+", "engine1 won: engine2 played an illegal move (replied \"15,3\" after 3 ms)"},
+        {"three stones, engine2 first, board full", played(3, 1, 6, -1, "full_board"), "engine1 (pbrain-quintet)", "0",
+         "draw: the board is full"},
+        {"no opening, engine2 first, engine1 late", played(0, 1, 4, 1, "late", "no reply within 1300 ms"),
+         "engine2 (other)", "B+", "engine2 won: engine1 did not reply in time (no reply within 1300 ms)"},
+        {"engine1 out of match time", played(2, 0, 5, 1, "match_time"), "engine1 (pbrain-quintet)", "W+",
+         "engine2 won: engine1 ran out of match time"},
+        {"engine2 exits", played(1, 1, 2, 0, "exited", "closed its output instead of replying"),
+         "engine1 (pbrain-quintet)", "B+", "engine1 won: engine2 exited (closed its output instead of replying)"},
+        {"neither started", played(2, 0, 0, -1, "bad_start", "engine1 did not answer START; engine2 exited"),
+         "engine1 (pbrain-quintet)", "0",
+         "draw: neither engine started (engine1 did not answer START; engine2 exited)"},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sgf::GameRecord record = game_record(c.game, 15, Players);
+        EXPECT_EQ(record.black, c.black);
+        EXPECT_EQ(record.white, Players[record.black == Players[0] ? 1 : 0]);
+        EXPECT_EQ(record.result, c.result);
+        EXPECT_EQ(record.result_text, c.text);
+
+        // Every stone an engine played is of the colour the record names it with.
+        const size_t opening = c.game.opening.size();
+        ASSERT_EQ(record.moves.size(), opening + c.game.moves.size());
+        for (size_t i = 0; i < record.moves.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(record.moves[i].opening, i < opening);
+            if (i < opening) continue;
+            const MoveRecord& m = c.game.moves[i - opening];
+            EXPECT_EQ(i % 2 == 0 ? record.black : record.white, Players[m.engine]);
+            EXPECT_EQ(record.moves[i].comment, std::to_string(m.reply_ms) + " ms");
+        }
+
+        // The runner's board: the opening, then the moves, in order.
+        match::MatchBoard runner = match::empty_board(15);
+        for (const Point p : c.game.opening) match::place_stone(runner, p);
+        for (const MoveRecord& m : c.game.moves) match::place_stone(runner, m.point);
+        std::vector<sgf::GameRecord> read;
+        std::string error;
+        ASSERT_TRUE(sgf::read_games(sgf::write_game(record), read, error)) << error;
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].black, c.black);
+        EXPECT_EQ(read[0].result, c.result);
+        EXPECT_EQ(read[0].result_text, c.text);
+        match::MatchBoard replayed;
+        ASSERT_TRUE(sgf::replay(read[0], replayed, error)) << error;
+        EXPECT_EQ(replayed.cells, runner.cells);
+        for (size_t i = 0; i < read[0].moves.size(); ++i) EXPECT_EQ(read[0].moves[i].opening, i < opening) << i;
+    }
+}
+
+}  // namespace
+}  // namespace quintet::selfplay
