@@ -98,14 +98,15 @@ inline void take_line_change(PointEffect& e, int v, uint32_t view) {
     subtract_lanes(e.change[v][0], Unit[ahead_slot(view)]);
 }
 
-// The stones of both colours within six cells of the point on line D; walls
-// stay as the board size set them, which forget_point_effects accounts for.
+// The stones of both colours within six cells of the point on line D (13 bits
+// each), and the walls there counted as stones of both colours.
 template <int D>
-inline uint32_t neighbourhood_key(const LineBits& lines, int x, int y) {
-    const LineSpot at = line_spot<D>(x, y);
-    const uint64_t plus = lines.stones[D][at.line][0] >> (at.bit - 6);
-    const uint64_t minus = lines.stones[D][at.line][1] >> (at.bit - 6);
-    return static_cast<uint32_t>((plus & 0x1fff) | (minus & 0x1fff) << 13);
+inline uint32_t neighbourhood(const LineBits& lines, const LineSpot& at) {
+    const int shift = at.bit - 6;
+    const uint32_t walls = static_cast<uint32_t>(lines.walls[D][at.line] >> shift) & 0x1fff;
+    const uint32_t plus = static_cast<uint32_t>(lines.stones[D][at.line][0] >> shift) & 0x1fff;
+    const uint32_t minus = static_cast<uint32_t>(lines.stones[D][at.line][1] >> shift) & 0x1fff;
+    return (plus | walls) | (minus | walls) << 13;
 }
 
 // The kinds of a line through an empty point follow from the cells within six
@@ -124,24 +125,23 @@ const bool kinds_memo_ready = [] {
 }();
 
 template <int D>
-inline uint32_t line_kinds(const LineBits& lines, int x, int y, uint32_t key) {
-    const LineSpot at = line_spot<D>(x, y);
-    const uint32_t walls = static_cast<uint32_t>(lines.walls[D][at.line] >> (at.bit - 6)) & 0x1fff;
-    const uint32_t full_key = key | walls | walls << 13;
-    NeighbourhoodKinds& memo = kinds_memo[(full_key * 2654435761u) >> (32 - KindsMemoBits)];
-    if (memo.key == full_key) return memo.kinds;
-    memo.key = full_key;
+inline uint32_t line_kinds(const LineBits& lines, int x, int y) {
+    const uint32_t key = neighbourhood<D>(lines, line_spot<D>(x, y));
+    NeighbourhoodKinds& memo = kinds_memo[(key * 2654435761u) >> (32 - KindsMemoBits)];
+    if (memo.key == key) return memo.kinds;
+    memo.key = key;
     memo.kinds = view_kinds(read_point_line<D>(lines, x, y, 1)) | view_kinds(read_point_line<D>(lines, x, y, -1)) << 16;
     return memo.kinds;
 }
 
+// A line read again only when its stones changed since the entry was filled.
 template <int D>
 inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
-    const uint32_t key = neighbourhood_key<D>(lines, x, y);
+    const uint64_t key = lines.key[D][line_spot<D>(x, y).line];
     if (key == e.key[D]) [[likely]]
         return;
     const uint32_t old_kinds = e.kinds[D];
-    const uint32_t kinds = line_kinds<D>(lines, x, y, key);
+    const uint32_t kinds = line_kinds<D>(lines, x, y);
     take_line_change(e, 0, old_kinds & 0xffff);
     take_line_change(e, 1, old_kinds >> 16);
     add_line_change(e, 0, kinds & 0xffff);
@@ -153,9 +153,9 @@ inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
 }  // namespace
 
 void forget_point_effects(PointEffects& effects) {
-    // No neighbourhood has every bit set (the point itself is empty), and kinds of
-    // slot NoKindSlot everywhere add up to no change but in the spare lane.
-    constexpr uint32_t NoKey = 0xffffffffu;
+    // No line's key has every bit set (it has 60 cells), and kinds of slot
+    // NoKindSlot everywhere add up to no change but in the spare lane.
+    constexpr uint64_t NoKey = ~uint64_t{0};
     constexpr uint32_t NoKinds = NoKindSlot * 0x11111111u;
     for (PointEffect& e : effects.at) {
         for (int d = 0; d < DirectionCount; ++d) {

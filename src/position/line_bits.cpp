@@ -33,6 +33,7 @@ void reset_line_bits(LineBits& bits, int n) {
         for (int line = 0; line < LineCount; ++line) {
             bits.stones[d][line][0] = 0;
             bits.stones[d][line][1] = 0;
+            bits.key[d][line] = 0;
             int first = 0, last = -1;
             line_range(d, line, n, first, last);
             uint64_t on_board = 0;

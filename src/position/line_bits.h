@@ -31,29 +31,41 @@ constexpr LineSpot line_spot(int x, int y) {
 struct LineBits {
     uint64_t stones[DirectionCount][LineCount][2];  // [..][0] colour +1, [..][1] colour -1
     uint64_t walls[DirectionCount][LineCount];
+    // A line's stones in one word, cell t of colour +1 at bit t and of -1 at bit 30 + t:
+    // equal words, equal lines, so a reading of a line can be checked with one compare.
+    uint64_t key[DirectionCount][LineCount];
 };
+
+inline constexpr int LineKeyColourShift = BoardStride;
 
 // Empty lines with the walls of an n x n board.
 void reset_line_bits(LineBits& bits, int n);
 
 inline int colour_index(int colour) { return colour == 1 ? 0 : 1; }
 
-inline void set_line_stone(LineBits& bits, int x, int y, int colour) {
-    const int c = colour_index(colour);
-    const LineSpot s0 = line_spot<0>(x, y), s1 = line_spot<1>(x, y), s2 = line_spot<2>(x, y), s3 = line_spot<3>(x, y);
-    bits.stones[0][s0.line][c] |= uint64_t{1} << s0.bit;
-    bits.stones[1][s1.line][c] |= uint64_t{1} << s1.bit;
-    bits.stones[2][s2.line][c] |= uint64_t{1} << s2.bit;
-    bits.stones[3][s3.line][c] |= uint64_t{1} << s3.bit;
+inline uint64_t line_key_bit(const LineSpot& s, int c) {
+    return uint64_t{1} << (s.bit - LinePad + (c == 0 ? 0 : LineKeyColourShift));
 }
 
-inline void clear_line_stone(LineBits& bits, int x, int y, int colour) {
-    const int c = colour_index(colour);
-    const LineSpot s0 = line_spot<0>(x, y), s1 = line_spot<1>(x, y), s2 = line_spot<2>(x, y), s3 = line_spot<3>(x, y);
-    bits.stones[0][s0.line][c] &= ~(uint64_t{1} << s0.bit);
-    bits.stones[1][s1.line][c] &= ~(uint64_t{1} << s1.bit);
-    bits.stones[2][s2.line][c] &= ~(uint64_t{1} << s2.bit);
-    bits.stones[3][s3.line][c] &= ~(uint64_t{1} << s3.bit);
+// A stone sets (or, taken away, clears) its bit in the four rows and keys through it.
+template <int D>
+inline void put_line_stone(LineBits& bits, int x, int y, int c, bool on) {
+    const LineSpot s = line_spot<D>(x, y);
+    const uint64_t row_bit = uint64_t{1} << s.bit;
+    const uint64_t key_bit = line_key_bit(s, c);
+    bits.stones[D][s.line][c] = on ? bits.stones[D][s.line][c] | row_bit : bits.stones[D][s.line][c] & ~row_bit;
+    bits.key[D][s.line] = on ? bits.key[D][s.line] | key_bit : bits.key[D][s.line] & ~key_bit;
 }
+
+inline void put_line_stones(LineBits& bits, int x, int y, int colour, bool on) {
+    const int c = colour_index(colour);
+    put_line_stone<0>(bits, x, y, c, on);
+    put_line_stone<1>(bits, x, y, c, on);
+    put_line_stone<2>(bits, x, y, c, on);
+    put_line_stone<3>(bits, x, y, c, on);
+}
+
+inline void set_line_stone(LineBits& bits, int x, int y, int colour) { put_line_stones(bits, x, y, colour, true); }
+inline void clear_line_stone(LineBits& bits, int x, int y, int colour) { put_line_stones(bits, x, y, colour, false); }
 
 }  // namespace quintet

@@ -42,9 +42,8 @@ inline KindLanes operator-(KindLanes a, const KindLanes& b) {
 }
 
 struct PointEffect {
-    // Per line through the point: the stones of each colour within six cells
-    // either side (13 bits each), as they stood when the entry was filled.
-    uint32_t key[4];
+    // Per line through the point: the line's key (its stones) when the entry was filled.
+    uint64_t key[4];
     // Per line and colour's view (the low 16 bits for +1, the high for -1): the
     // kind slots of the window through the point empty and with a stone of that
     // colour, and of the two halves when the other colour takes the point.
