@@ -1,5 +1,8 @@
 #include "position/candidates.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "position/line_analysers.h"
 #include "position/threat_steps.h"
 #include "protocol/settings.h"
@@ -97,13 +100,20 @@ size_t filter_and_score_candidates(const Position& pos, ScoredMove* list, size_t
 }
 
 size_t collect_near_points(const Position& pos, ScoredMove* out) {
-    const int n = settings.board_size;
+    // Only points within two of a stone can be near one: scan the stones' box grown by two.
+    const StoneBounds& box = pos.bounds[pos.move_count];
+    const int last = settings.board_size - 1;
+    const int x0 = std::max(0, box.min_x - 2), x1 = std::min(last, box.max_x + 2);
+    const int y0 = std::max(0, box.min_y - 2), y1 = std::min(last, box.max_y + 2);
     size_t count = 0;
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
-            if (pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) {
-                out[count++] = ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0};
-            }
+    for (int x = x0; x <= x1; ++x) {
+        uint32_t near = 0;
+        for (int y = y0; y <= y1; ++y) {
+            near |= static_cast<uint32_t>(pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) << (y - y0);
+        }
+        for (; near != 0; near &= near - 1) {
+            const int y = y0 + std::countr_zero(near);
+            out[count++] = ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0};
         }
     }
     return count;

@@ -1,5 +1,6 @@
 #include "position/position.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "position/line_analysers.h"
@@ -42,6 +43,12 @@ void make_move(Position& pos, int8_t x, int8_t y) {
     update_threats(pos);
     update_proximity(pos);
     pos.move_stack.push_back(Move{x, y});
+    StoneBounds box = pos.bounds[pos.move_count - 1];
+    box.min_x = std::min(box.min_x, x);
+    box.max_x = std::max(box.max_x, x);
+    box.min_y = std::min(box.min_y, y);
+    box.max_y = std::max(box.max_y, y);
+    pos.bounds[pos.move_count] = box;
     pos.threat_stack.push_back({pos.threats[0], pos.threats[1]});
     pos.side_to_move = -pos.side_to_move;
 }

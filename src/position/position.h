@@ -10,6 +10,11 @@
 
 namespace quintet {
 
+// The smallest box holding some stones (min > max when there are none).
+struct StoneBounds {
+    int8_t min_x = BoardStride, max_x = -1, min_y = BoardStride, max_y = -1;
+};
+
 struct Position {
     int32_t proximity[BoardStride][BoardStride] = {};
     int32_t cells[BoardStride][BoardStride] = {};
@@ -26,6 +31,9 @@ struct Position {
     // Derived from the stones and refreshed as the analysers read it: a cache,
     // not part of the position, so reading a const Position may update it.
     mutable PointEffects effects;
+    // bounds[k]: the box of the first k stones played, so that a scan for points
+    // near the stones need not cover the whole board.
+    StoneBounds bounds[BoardCells + 1];
 
     Position();
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "bench_positions.h"
@@ -15,11 +16,12 @@ using namespace quintet;
 namespace {
 
 const char* const Usage =
-    "usage: bench [--expect-nodes N] [--only i,j,...]\n"
+    "usage: bench [big] [--expect-nodes N] [--only i,j,...]\n"
     "       bench -h | --help\n"
     "  Searches the fixed benchmark positions from empty tables and prints, for each, its move,\n"
-    "  depth, nodes and time, then \"bench: nodes N ms M nodes/s R\". The node count is a\n"
-    "  signature of the search.\n"
+    "  depth, nodes and time, then \"bench: nodes N ms M nodes/s R\". The node count of the\n"
+    "  default list is a signature of the search.\n"
+    "  big              the middle games on 20x20 and 30x30 boards instead, to time big boards\n"
     "  --expect-nodes N  exit 1 when the node total differs from N\n"
     "  --only i,j,...    search only the listed positions (numbered from 1)\n";
 
@@ -28,8 +30,11 @@ const char* const Usage =
 int main(int argc, char** argv) {
     long long expected = -1;
     std::string only;
+    std::span<const BenchPosition> positions = BenchPositions;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--expect-nodes") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "big") == 0) {
+            positions = BigBenchPositions;
+        } else if (std::strcmp(argv[i], "--expect-nodes") == 0 && i + 1 < argc) {
             expected = std::atoll(argv[++i]);
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only.push_back(',');
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
     uint64_t total_nodes = 0;
     int64_t total_ms = 0;
     int index = 0;
-    for (const BenchPosition& bp : BenchPositions) {
+    for (const BenchPosition& bp : positions) {
         ++index;
         char key[16];
         std::snprintf(key, sizeof(key), ",%d,", index);
