@@ -1,5 +1,6 @@
 #include "search/alpha_beta.h"
 
+#include "position/zobrist.h"
 #include "protocol/memory_probe.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
@@ -84,6 +85,9 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
     Move best_move;
     for (size_t i = 0; i < list.size; ++i) {
         const Move move = list[i].move;
+        // The child's table slots arrive while the move is being made.
+        prefetch_position(pos.move_count + 1,
+                          pos.hash ^ zobrist_key(pos.side_to_move, move.x, move.y, settings.board_size));
         make_move(pos, move.x, move.y);
         int32_t s = -alpha_beta(pos, -alpha - 1, -alpha, depth - 1);
         if (alpha <= s && s < beta) s = -alpha_beta(pos, -beta, -alpha, depth - 1);

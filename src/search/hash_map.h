@@ -84,6 +84,16 @@ public:
 
     size_t size() const { return count_ + (has_zero_ ? 1 : 0); }
 
+    // Asks the memory system for the slot where a find of `key` starts; no effect
+    // on the contents, only on how soon that find has its answer.
+    void prefetch(uint64_t key) const {
+#if defined(__GNUC__) || defined(__clang__)
+        if (count_ != 0) __builtin_prefetch(&slots_[index(key)]);
+#else
+        (void)key;
+#endif
+    }
+
     // Whether the next store of a non-zero key doubles the array first, and the
     // bytes of the array it would then allocate (the old one lives until the
     // entries have moved over).

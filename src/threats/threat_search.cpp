@@ -1,6 +1,7 @@
 #include "threats/threat_search.h"
 
 #include "position/candidates.h"
+#include "position/zobrist.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/evaluation.h"
@@ -48,6 +49,8 @@ bool threat_search(Position& pos, bool attacker_to_move) {
     bool proven = !attacker_to_move;
     for (size_t i = 0; i < list.size; ++i) {
         const Move move = list[i].move;
+        prefetch_position(pos.move_count + 1,
+                          pos.hash ^ zobrist_key(pos.side_to_move, move.x, move.y, settings.board_size));
         make_move(pos, move.x, move.y);
         ++threat_ply;
         const bool child = threat_search(pos, !attacker_to_move);
