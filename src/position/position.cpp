@@ -81,6 +81,20 @@ void update_proximity(Position& pos) {
     static constexpr int Rays[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
     const int n = settings.board_size;
     const int sign = pos.last_colour != 0 ? 1 : -1;
+    const int x = pos.last_move.x, y = pos.last_move.y;
+    if (x >= 2 && x < n - 2 && y >= 2 && y < n - 2) {
+        // Two points from every edge, every ray stays on the board: the point itself
+        // gets 3 from each of the 8 rays, its neighbours 2, the next ring's ray points 1.
+        static constexpr int Steps[8] = {1, -1, BoardStride, -BoardStride, BoardStride + 1, -BoardStride - 1,
+                                         BoardStride - 1, -BoardStride + 1};
+        int32_t* at = &pos.proximity[x][y];
+        at[0] += sign * 24;
+        for (const int step : Steps) {
+            at[step] += sign * 2;
+            at[2 * step] += sign;
+        }
+        return;
+    }
     for (const auto& ray : Rays) {
         for (int k = 0; k < 3; ++k) {
             const int px = pos.last_move.x + k * ray[0];
