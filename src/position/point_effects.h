@@ -41,7 +41,7 @@ inline KindLanes operator-(KindLanes a, const KindLanes& b) {
     return a;
 }
 
-struct PointEffect {
+struct alignas(64) PointEffect {
     // Per line through the point: the line's key (its stones) when the entry was filled.
     uint64_t key[4];
     // Per line and colour's view (the low 16 bits for +1, the high for -1): the
