@@ -45,9 +45,11 @@ std::string int_field(const json& body, const char* name, int64_t low, int64_t h
         std::string("field \"") + name + "\" must be " + std::to_string(low) + " to " + std::to_string(high);
     if (it == body.end()) return required ? std::string("missing field \"") + name + "\"" : "";
     if (!it->is_number_integer()) return std::string("field \"") + name + "\" must be an integer";
-    if (it->is_number_unsigned() ? it->get<uint64_t>() > static_cast<uint64_t>(high)
-                                 : it->get<int64_t>() < low || it->get<int64_t>() > high)
-        return range;
+    // JSON text gives a non-negative integer as unsigned, a negative one as signed.
+    const bool in_range = it->is_number_unsigned() ? it->get<uint64_t>() <= static_cast<uint64_t>(high) &&
+                                                         static_cast<int64_t>(it->get<uint64_t>()) >= low
+                                                   : it->get<int64_t>() >= low && it->get<int64_t>() <= high;
+    if (!in_range) return range;
     value = static_cast<int>(it->get<int64_t>());
     return "";
 }
@@ -241,14 +243,14 @@ HttpReply play_move(Registry& registry, Game& game, const json& body) {
     if (std::string why = int_field(body, "y", 0, high, y, true); !why.empty()) return error(400, why);
     size_t at = 0;
     if (std::string why = at_field(body, game, at); !why.empty()) return error(400, why);
-    if (game.thinking >= 0)
-        return error(409, std::string("wait: ") + side_name(game.thinking) + "'s engine is thinking");
     if (over_after(game, at))
         return error(409, "the game is over" + (at == game.moves.size() ? ": " + game.result_text : std::string()));
     const int side = static_cast<int>(at % 2);
     if (game.players[side].engine)
-        return error(409, std::string("it is ") + side_name(side) + "'s turn, and " + side_name(side) +
-                              " is an engine (use Move now to make it play)");
+        return error(409,
+                     std::string("it is ") + side_name(side) + "'s turn, and " + side_name(side) + " is an engine");
+    if (game.thinking >= 0)
+        return error(409, std::string("wait: ") + side_name(game.thinking) + "'s engine is thinking");
     for (size_t i = 0; i < at; ++i)
         if (game.moves[i].point.x == x && game.moves[i].point.y == y)
             return error(409, "the point " + std::to_string(x) + "," + std::to_string(y) + " is taken");
