@@ -3,7 +3,7 @@
 'use strict';
 
 const SVG = 'http://www.w3.org/2000/svg';
-const MARGIN = 1.2;  // board units around the grid, for the coordinates
+const MARGIN = 1.35;  // board units around the grid, for the coordinates
 const $ = (id) => document.getElementById(id);
 
 let engines = [];
@@ -188,12 +188,13 @@ function drawGrid(n) {
     el('line', { x1: MARGIN + i, y1: MARGIN, x2: MARGIN + i, y2: MARGIN + n - 1 }, grid);
   }
   for (const [x, y] of starPoints(n)) el('circle', { class: 'star', cx: MARGIN + x, cy: MARGIN + y, r: 0.09 }, svg);
-  const coords = el('g', {}, svg);
+  // Labels a little larger on big boards, where a unit is small.
+  const coords = el('g', { 'font-size': n > 20 ? 0.5 : 0.42 }, svg);
   for (let i = 0; i < n; i++) {
-    for (const [cx, cy] of [[MARGIN + i, MARGIN * 0.45], [MARGIN + i, span - MARGIN * 0.45]]) {
+    for (const [cx, cy] of [[MARGIN + i, MARGIN * 0.4], [MARGIN + i, span - MARGIN * 0.4]]) {
       el('text', { class: 'coord', x: cx, y: cy }, coords).textContent = i;
     }
-    for (const [cx, cy] of [[MARGIN * 0.45, MARGIN + i], [span - MARGIN * 0.45, MARGIN + i]]) {
+    for (const [cx, cy] of [[MARGIN * 0.4, MARGIN + i], [span - MARGIN * 0.4, MARGIN + i]]) {
       el('text', { class: 'coord', x: cx, y: cy }, coords).textContent = i;
     }
   }
@@ -340,7 +341,7 @@ function renderInfo() {
 
 function statusText() {
   if (!game) return 'No game: choose the players and press New game.';
-  if (game.over) return game.result;
+  if (game.over) return `Game over: ${game.result}. Step back to play on from an earlier move, or start a new game.`;
   if (game.thinking) return `${sideName(game.thinking.side)} (${game.thinking.name}) is thinking…`;
   const side = game.moves.length % 2;
   const p = game.players[side];
