@@ -205,7 +205,13 @@ def main():
             fail("the silent page's game is still there")
         print(f"silent page: its game and engines ended after {waited:.1f} s")
 
-        # Memory: thousands of polls of a game do not grow the server.
+        # Memory: thousands of polls of a game do not grow the server. Under AddressSanitizer freed
+        # memory is held back in quarantine, so the resident size says nothing there.
+        with open(board, "rb") as f:
+            sanitized = b"__asan_init" in f.read()
+        if sanitized:
+            print("memory check left out: the board is built with AddressSanitizer")
+            return finish(proc)
         _, state = call(base, "POST", "/api/games", {"size": 20, "players": [{"kind": "person"}, {"kind": "person"}]})
         gid = state["id"]
         for i in range(30):
@@ -219,13 +225,19 @@ def main():
         print(f"resident size after 500 polls {before} KiB, after 4000 more {after} KiB")
         if after - before > 2048:
             fail(f"the server grew by {after - before} KiB over 4000 polls")
+        finish(proc)
     finally:
-        proc.terminate()
-        try:
-            status = proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
+        if proc.poll() is None:
             proc.kill()
-            fail("quintet-board did not stop on SIGTERM")
+
+
+def finish(proc):
+    proc.terminate()
+    try:
+        status = proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        fail("quintet-board did not stop on SIGTERM")
     if status != 0:
         fail(f"quintet-board exited with status {status} on SIGTERM")
     print("board_api_games: all checks passed")
