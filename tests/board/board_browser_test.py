@@ -5,9 +5,10 @@ Starts the board on a free port with the built engine; plays a 15x15 game as Bla
 against the engine at 300 ms a move (the centre first, then a fixed plan with a fallback
 to any empty point near the centre) until a five or 20 stones; checks a click on a stone
 is refused in words; undoes once; checks the SGF record against the board; watches an
-engine-against-engine game to its end with the engine panel filled; and saves screenshots
+engine-against-engine game to its end with the engine panel filled; saves screenshots
 (1280x800 and 800x600, a game in progress, a finished one, a 30x30 board) into the build
-folder. Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
+folder; and checks that a page that goes away ends its game and engines at once. Exits 77
+(skipped) when Chromium, its driver or Selenium is missing.
 
 usage: board_browser_test.py QUINTET_BOARD PBRAIN_QUINTET CHROMIUM CHROMEDRIVER BUILD_DIR
 """
@@ -17,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 SKIP = 77
 
@@ -77,6 +80,31 @@ def stones(d):
         "return [...document.querySelectorAll('#stones circle.stone')]"
         ".map(c => [Number(c.dataset.n), Number(c.dataset.x), Number(c.dataset.y)]);")
     return [(x, y) for _, x, y in sorted(found)]
+
+
+def children(pid):
+    """The board's running child processes."""
+    found = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            found += f.read().split()
+    alive = []
+    for p in found:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] not in "ZX":
+                    alive.append(p)
+        except FileNotFoundError:
+            pass
+    return alive
+
+
+def game_status(url, gid):
+    try:
+        with urllib.request.urlopen(f"{url}api/games/{gid}", timeout=10) as r:
+            return r.status
+    except urllib.error.HTTPError as e:
+        return e.code
 
 
 def state(d):
@@ -238,6 +266,16 @@ def main():
             wait_until(lambda: len(stones(d)) == i + 1, 10, f"stone {i + 1} on the 30x30 board")
         d.find_element(By.ID, "numbers").click()
         shot(d, "board-1280-size30.png")
+        set_viewport(d, 800, 600)
+        shot(d, "board-800-size30.png")
+
+        # A page that goes away ends its game at once (the pagehide beacon), engines and all.
+        new_game(d, 15, "0", "0", 1000)
+        gid = d.execute_script("return gameId;")
+        wait_until(lambda: len(children(proc.pid)) == 2, 10, "two engines for the engines' game")
+        d.get("about:blank")
+        wait_until(lambda: game_status(url, gid) == 404, 5, "the game to end when its page went away")
+        wait_until(lambda: not children(proc.pid), 5, "no engine left after the page went away")
 
         severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE" and "409" not in e["message"]]
         if severe:
