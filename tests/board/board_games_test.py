@@ -159,6 +159,12 @@ def main():
 
     proc, base = start_board(board, engine, "--grace-ms", str(GRACE_MS))
     try:
+        # A port that is taken is refused, not shared with the board already on it.
+        taken = base.rsplit(":", 1)[1]
+        out = subprocess.run([board, "--port", taken, "--engine", engine], capture_output=True, text=True, timeout=20)
+        if out.returncode == 0 or "cannot listen" not in out.stderr:
+            fail(f"a second board on port {taken}: status {out.returncode}, {out.stderr!r}")
+
         started = time.time()
         results, errors = [], []
         for round_start in (0, 5):

@@ -150,6 +150,12 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would let a second
+    // board listen on a port already taken instead of moving on to the next one.
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(MaxBodyBytes + 1);
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(10);
