@@ -134,7 +134,7 @@ json state_json(const BoardConfig& config, const Game& game) {
     for (const EngineInfoLog& log : game.info) {
         json lines = json::array();
         for (const std::string& line : log.lines) lines.push_back(message_json(line));
-        json side{{"lines", lines}};
+        json side{{"lines", lines}, {"previous", log.previous}};
         if (log.engine_index >= 0) side["name"] = config.engines[static_cast<size_t>(log.engine_index)].name;
         info.push_back(side);
     }

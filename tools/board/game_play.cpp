@@ -81,7 +81,10 @@ void worker_loop(const BoardConfig& config, Game& game) {
         game.thinking = job->side;
         game.thinking_engine = job->player.engine_index;
         game.thinking_since = Clock::now();
-        game.info[job->side] = EngineInfoLog{job->player.engine_index, {}};
+        EngineInfoLog& info = game.info[job->side];
+        if (info.engine_index != job->player.engine_index) info.lines.clear();
+        info.engine_index = job->player.engine_index;
+        info.previous = true;
         game.notice.clear();
         ++game.version;
         const EngineInfo& engine = config.engines[static_cast<size_t>(job->player.engine_index)];
@@ -91,7 +94,10 @@ void worker_loop(const BoardConfig& config, Game& game) {
 
         const auto on_message = [&](const std::string& text) {
             std::lock_guard message_lock(game.mutex);
-            auto& lines = game.info[job->side].lines;
+            EngineInfoLog& log = game.info[job->side];
+            auto& lines = log.lines;
+            if (log.previous) lines.clear();
+            log.previous = false;
             if (lines.size() >= MaxInfoLines) lines.erase(lines.begin());
             lines.push_back(text.substr(0, 200));
             ++game.version;

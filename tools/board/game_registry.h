@@ -38,6 +38,9 @@ constexpr size_t MaxInfoLines = 40;  // MESSAGE lines kept of a side's current o
 struct EngineInfoLog {
     int engine_index = -1;
     std::vector<std::string> lines;  // without the word MESSAGE, oldest first
+    // The lines are the previous search's until the current one sends its first: a move the
+    // engine answers without searching leaves the last search on show.
+    bool previous = false;
 };
 
 // Guarded by `mutex`, except `sides`, which only the worker touches.

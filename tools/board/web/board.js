@@ -319,7 +319,8 @@ function renderInfo() {
       box.appendChild(head);
       continue;
     }
-    head.textContent = `${sideName(side)}: ${log.name}` + (thinking ? ' — thinking…' : '');
+    head.textContent = `${sideName(side)}: ${log.name}` + (thinking ? ' — thinking…' : '') +
+      (log.previous && log.lines.length ? ' (its last search)' : '');
     box.appendChild(head);
     const table = document.createElement('table');
     table.innerHTML = '<thead><tr><th>depth</th><th>score</th><th>best</th><th>nodes</th><th>kN/s</th><th>ms</th></tr></thead>';
