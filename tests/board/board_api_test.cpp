@@ -1,0 +1,323 @@
+// The board's requests, through handle_request over a game registry, with stand-in engines
+// (fake_engine.cpp): what a refused request answers and that it changes nothing, how the
+// engines are driven (TURN in step, RESTART and BOARD after an undo), what ends a game when
+// an engine fails, and that no engine process outlives its game.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "board_api.h"
+
+namespace quintet::board {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string FakeDir = QUINTET_FAKE_ENGINE_DIR;
+const std::vector<std::string> Hosts = served_hosts("127.0.0.1", 8035);
+
+std::vector<pid_t> child_pids() {
+    std::vector<pid_t> pids;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return pids;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream children(std::string("/proc/self/task/") + entry->d_name + "/children");
+        pid_t pid;
+        while (children >> pid) pids.push_back(pid);
+    }
+    ::closedir(tasks);
+    return pids;
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+struct Board {
+    Registry registry;
+    explicit Board(std::vector<std::string> engines, int tolerance_ms = 1000, int grace_ms = 180000) {
+        for (const std::string& e : engines) registry.config.engines.push_back(EngineInfo{FakeDir + "/" + e, e});
+        registry.config.tolerance_ms = tolerance_ms;
+        registry.config.grace_ms = grace_ms;
+        start_registry(registry);
+    }
+    ~Board() { stop_registry(registry); }
+
+    HttpReply call(const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::string& host = "127.0.0.1:8035", const std::string& origin = "") {
+        HttpRequest request{method, path, {}, host, origin, body};
+        const size_t q = path.find('?');
+        if (q != std::string::npos) {
+            request.path = path.substr(0, q);
+            const std::string query = path.substr(q + 1);
+            const size_t eq = query.find('=');
+            request.query[query.substr(0, eq)] = eq == std::string::npos ? "" : query.substr(eq + 1);
+        }
+        return handle_request(registry, Hosts, request);
+    }
+    json state(const std::string& id) { return json::parse(call("GET", "/api/games/" + id).body); }
+    std::string create(const json& body) {
+        const HttpReply reply = call("POST", "/api/games", body.dump());
+        EXPECT_EQ(reply.status, 201) << reply.body;
+        return json::parse(reply.body).value("id", "");
+    }
+};
+
+json person() { return json{{"kind", "person"}}; }
+json engine(int index, int turn_ms = 1000) { return json{{"kind", "engine"}, {"engine", index}, {"turn_ms", turn_ms}}; }
+json new_game(json black, json white, int size = 15) { return json{{"size", size}, {"players", {black, white}}}; }
+
+TEST(BoardRequests, RefusedRequestsAnswerWhyAndChangeNothing) {
+    Board board({"fake-engine-silent"});
+    // Person against person, with 7,7 taken; and a game where the silent engine, Black, is
+    // to move (and thinks for ever); then six more, so that the registry is full.
+    const std::string pvp = board.create(new_game(person(), person()));
+    ASSERT_EQ(board.call("POST", "/api/games/" + pvp + "/move", R"({"x":7,"y":7})").status, 200);
+    const std::string evp = board.create(new_game(engine(0), person()));
+    for (int i = 0; i < 6; ++i) board.create(new_game(person(), person(), 6 + i));
+    ASSERT_EQ(game_count(board.registry), 8u);
+    ASSERT_TRUE(wait_for([&] { return !board.state(evp)["thinking"].is_null(); }));
+
+    const std::string move = "/api/games/" + pvp + "/move";
+    const std::string good_game = new_game(person(), engine(0)).dump();
+    const std::string big(MaxBodyBytes + 1, ' ');
+    struct Case {
+        const char* name;
+        std::string method, path, body, host, origin;
+        int status;
+        const char* error;  // a part of the error text
+    };
+    const std::string host = "127.0.0.1:8035";
+    const Case cases[] = {
+        {"bad JSON", "POST", "/api/games", "{\"size\":", host, "", 400, "not valid JSON"},
+        {"JSON not an object", "POST", move, "[7,7]", host, "", 400, "JSON object"},
+        {"size a string", "POST", "/api/games", R"({"size":"15","players":[{"kind":"person"},{"kind":"person"}]})",
+         host, "", 400, "\"size\" must be an integer"},
+        {"size a fraction", "POST", "/api/games", R"({"size":15.5,"players":[{"kind":"person"},{"kind":"person"}]})",
+         host, "", 400, "must be an integer"},
+        {"size 5", "POST", "/api/games", new_game(person(), person(), 5).dump(), host, "", 400, "6 to 30"},
+        {"size 31", "POST", "/api/games", new_game(person(), person(), 31).dump(), host, "", 400, "6 to 30"},
+        {"players not a pair", "POST", "/api/games", R"({"players":[{"kind":"person"}]})", host, "", 400,
+         "two players"},
+        {"unknown kind", "POST", "/api/games", R"({"players":[{"kind":"robot"},{"kind":"person"}]})", host, "", 400,
+         "kind"},
+        {"engine index out of range", "POST", "/api/games", new_game(person(), engine(1)).dump(), host, "", 400,
+         "\"engine\" must be 0 to 0"},
+        {"engine index negative", "POST", "/api/games", new_game(engine(-1), person()).dump(), host, "", 400,
+         "\"engine\" must be 0 to 0"},
+        {"turn time too short", "POST", "/api/games", new_game(person(), engine(0, 50)).dump(), host, "", 400,
+         "\"turn_ms\" must be 100 to 60000"},
+        {"turn time too long", "POST", "/api/games", new_game(person(), engine(0, 60001)).dump(), host, "", 400,
+         "\"turn_ms\""},
+        {"SGF not a record", "POST", "/api/games", R"({"players":[{"kind":"person"},{"kind":"person"}],"sgf":"hello"})",
+         host, "", 400, "SGF"},
+        {"a ninth game", "POST", "/api/games", good_game, host, "", 503, "8 games are open"},
+        {"x a string", "POST", move, R"({"x":"8","y":8})", host, "", 400, "\"x\" must be an integer"},
+        {"y missing", "POST", move, R"({"x":8})", host, "", 400, "missing field \"y\""},
+        {"x off the board", "POST", move, R"({"x":15,"y":8})", host, "", 400, "\"x\" must be 0 to 14"},
+        {"y negative", "POST", move, R"({"x":3,"y":-1})", host, "", 400, "\"y\" must be 0 to 14"},
+        {"x huge", "POST", move, R"({"x":18446744073709551615,"y":1})", host, "", 400, "\"x\" must be 0 to 14"},
+        {"occupied point", "POST", move, R"({"x":7,"y":7})", host, "", 409, "7,7 is taken"},
+        {"stepped back past the start", "POST", move, R"({"x":8,"y":8,"at":2})", host, "", 400,
+         "\"at\" must be 0 to 1"},
+        {"an engine's turn", "POST", "/api/games/" + evp + "/move", R"({"x":8,"y":8})", host, "", 409,
+         "Black is an engine"},
+        {"undo while the engine thinks", "POST", "/api/games/" + evp + "/undo", "", host, "", 409, "thinking"},
+        {"move now while the engine thinks", "POST", "/api/games/" + evp + "/move-now", R"({"engine":0})", host, "",
+         409, "thinking"},
+        {"move now with no such engine", "POST", "/api/games/" + pvp + "/move-now", R"({"engine":3})", host, "", 400,
+         "\"engine\" must be 0 to 0"},
+        {"unknown game", "POST", "/api/games/0123456789abcdef/move", R"({"x":1,"y":1})", host, "", 404, "no game"},
+        {"unknown game's state", "GET", "/api/games/nope", "", host, "", 404, "no game"},
+        {"unknown action", "POST", "/api/games/" + pvp + "/resign", "", host, "", 404, "no page"},
+        {"bad since", "GET", "/api/games/" + pvp + "?since=x1", "", host, "", 400, "since"},
+        {"a GET of an action", "GET", move, "", host, "", 405, "use POST"},
+        {"a file outside the page", "GET", "/../../etc/passwd", "", host, "", 404, "no page"},
+        {"body over 64 KiB", "POST", move, big, host, "", 413, "64 KiB"},
+        {"foreign Host", "GET", "/api/engines", "", "attacker.example:8035", "", 403, "only requests addressed"},
+        {"Host with another port", "GET", "/", "", "127.0.0.1:9999", "", 403, "only requests addressed"},
+        {"no Host", "GET", "/api/engines", "", "", "", 403, "only requests addressed"},
+        {"foreign Origin on a POST", "POST", move, R"({"x":8,"y":8})", host, "http://attacker.example", 403,
+         "own page"},
+        {"Origin of another port", "POST", "/api/games/" + pvp + "/abandon", "", host, "http://127.0.0.1:9999", 403,
+         "own page"},
+        {"null Origin", "POST", "/api/games", good_game, host, "null", 403, "own page"},
+    };
+
+    const auto snapshot = [&] {
+        std::vector<std::string> s{std::to_string(game_count(board.registry))};
+        for (const std::string& id : {pvp, evp}) {
+            const json st = board.state(id);
+            s.push_back(std::to_string(st["version"].get<uint64_t>()) + " " + st["moves"].dump());
+        }
+        return s;
+    };
+    const auto before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply reply = board.call(c.method, c.path, c.body, c.host, c.origin);
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        EXPECT_EQ(reply.content_type, "application/json");
+        const json j = json::parse(reply.body, nullptr, false);
+        ASSERT_TRUE(j.is_object() && j.contains("error") && j["error"].is_string()) << reply.body;
+        EXPECT_NE(j["error"].get<std::string>().find(c.error), std::string::npos) << reply.body;
+        EXPECT_EQ(snapshot(), before);
+    }
+
+    // The same requests in the right form are accepted, from the page's own origin too.
+    EXPECT_EQ(board.call("POST", move, R"({"x":8,"y":8})", "localhost:8035", "http://localhost:8035").status, 200);
+    EXPECT_EQ(board.call("GET", "/", "", "[::1]:8035").status, 200);
+}
+
+TEST(BoardRequests, PageFilesAndStateSinceAVersion) {
+    Board board({"fake-engine"});
+    const HttpReply page = board.call("GET", "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("/board.js"), std::string::npos);
+    EXPECT_EQ(board.call("GET", "/board.js").content_type, "text/javascript; charset=utf-8");
+    EXPECT_EQ(board.call("GET", "/board.css").content_type, "text/css; charset=utf-8");
+
+    const std::string id = board.create(new_game(person(), person()));
+    const json st = board.state(id);
+    const std::string since = "/api/games/" + id + "?since=" + std::to_string(st["version"].get<uint64_t>());
+    EXPECT_EQ(json::parse(board.call("GET", since).body)["unchanged"], true);
+    board.call("POST", "/api/games/" + id + "/move", R"({"x":1,"y":2})");
+    const json after = json::parse(board.call("GET", since).body);
+    EXPECT_FALSE(after.contains("unchanged"));
+    EXPECT_EQ(after["moves"].size(), 1u);
+}
+
+// The engine gets START, the limits and TURN while it is in step with the game; after an
+// undo it gets RESTART and the whole remaining game as a BOARD block.
+TEST(BoardRequests, EngineInStepGetsTurnAndAfterUndoRestartAndBoard) {
+    const std::string log_path = ::testing::TempDir() + "board_fake_engine.log";
+    std::remove(log_path.c_str());
+    ::setenv("QUINTET_FAKE_ENGINE_LOG", log_path.c_str(), 1);
+    {
+        Board board({"fake-engine"});
+        const std::string id = board.create(new_game(person(), engine(0, 300)));
+        const auto moves = [&] { return board.state(id)["moves"].size(); };
+        const auto play = [&](int x, int y, size_t then) {
+            ASSERT_EQ(board.call("POST", "/api/games/" + id + "/move", json{{"x", x}, {"y", y}}.dump()).status, 200);
+            ASSERT_TRUE(wait_for([&] { return moves() == then; }));
+        };
+        play(7, 7, 2);  // the engine plays 0,0
+        play(8, 8, 4);  // and 0,1
+        const json st = board.state(id);
+        EXPECT_EQ(st["info"][1]["lines"].size(), 2u);
+        EXPECT_EQ(st["info"][1]["lines"][1]["depth"], 2);
+        EXPECT_EQ(st["info"][1]["lines"][1]["best"], "0,1");
+        const HttpReply undone = board.call("POST", "/api/games/" + id + "/undo");
+        ASSERT_EQ(undone.status, 200) << undone.body;
+        EXPECT_EQ(json::parse(undone.body)["moves"].size(), 2u);
+        play(9, 9, 4);  // the engine, out of step, gets the game again: 0,1
+        EXPECT_EQ(board.state(id)["moves"][3]["y"], 1);
+    }
+    ::unsetenv("QUINTET_FAKE_ENGINE_LOG");
+    std::ifstream log(log_path);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(),
+              "START 15\nINFO show_detail 1\nINFO timeout_turn 300\nTURN 7,7\nTURN 8,8\n"
+              "RESTART\nBOARD\n7,7,2\n0,0,1\n9,9,2\nDONE\nEND\n");
+}
+
+// An engine that answers ERROR, exits or does not answer in time ends the game, which says
+// why; its process is gone.
+TEST(BoardRequests, EngineFailureEndsTheGameAndSaysWhy) {
+    struct Case {
+        const char* engine;
+        const char* reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"fake-engine-error", "error", "answered ERROR"},
+        {"fake-engine-crash", "exited", "exited with status 3"},
+        {"fake-engine-silent", "late", "did not reply within 300 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        Board board({c.engine}, 200);
+        const std::string id = board.create(new_game(person(), engine(0, 100)));
+        ASSERT_EQ(board.call("POST", "/api/games/" + id + "/move", R"({"x":7,"y":7})").status, 200);
+        ASSERT_TRUE(wait_for([&] { return board.state(id)["over"] == true; }));
+        const json st = board.state(id);
+        EXPECT_EQ(st["reason"], c.reason);
+        EXPECT_EQ(st["winner"], 0);
+        EXPECT_NE(st["result"].get<std::string>().find(c.text), std::string::npos) << st["result"];
+        EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
+        // The game can be taken back and goes on with a new engine process.
+        EXPECT_EQ(board.call("POST", "/api/games/" + id + "/undo").status, 200);
+        EXPECT_EQ(board.state(id)["over"], false);
+    }
+}
+
+// A finished game, an abandoned one and one whose page went silent leave no engine running.
+TEST(BoardRequests, NoEngineOutlivesItsGame) {
+    Board board({"fake-engine", "fake-engine-silent"}, 1000, 400);
+    const std::string done = board.create(new_game(engine(0, 100), engine(0, 100), 6));
+    EXPECT_TRUE(wait_for([&] { return board.state(done)["over"] == true; }));
+    const json st = board.state(done);
+    EXPECT_EQ(st["reason"], "five");
+    EXPECT_EQ(st["five"].size(), 5u);
+    EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
+
+    const std::string left = board.create(new_game(engine(1), person()));
+    EXPECT_TRUE(wait_for([] { return child_pids().size() == 1; }));
+    EXPECT_EQ(board.call("POST", "/api/games/" + left + "/abandon").status, 200);
+    EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
+    EXPECT_EQ(board.call("GET", "/api/games/" + left).status, 404);
+
+    const std::string silent = board.create(new_game(engine(1), person()));
+    EXPECT_TRUE(wait_for([] { return child_pids().size() == 1; }));
+    EXPECT_TRUE(wait_for([&] { return game_count(board.registry) == 0; }));
+    EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
+    EXPECT_EQ(board.call("GET", "/api/games/" + silent).status, 404);
+}
+
+TEST(BoardRequests, SgfOutAndBackIn) {
+    Board board({"fake-engine"});
+    const std::string id = board.create(new_game(person(), engine(0, 300)));
+    board.call("POST", "/api/games/" + id + "/move", R"({"x":5,"y":6})");
+    ASSERT_TRUE(wait_for([&] { return board.state(id)["moves"].size() == 2; }));
+    const HttpReply sgf = board.call("GET", "/api/games/" + id + "/sgf");
+    EXPECT_EQ(sgf.content_type, "application/x-go-sgf");
+    EXPECT_NE(sgf.body.find("PB[person]PW[fake-engine (300 ms a move)]"), std::string::npos) << sgf.body;
+    EXPECT_NE(sgf.body.find(";B[fg]"), std::string::npos) << sgf.body;
+    EXPECT_NE(sgf.body.find(";W[aa]"), std::string::npos) << sgf.body;
+
+    json body = new_game(person(), person(), 20);
+    body["sgf"] = sgf.body;
+    const std::string loaded = board.create(body);
+    const json st = board.state(loaded);
+    EXPECT_EQ(st["size"], 15);
+    ASSERT_EQ(st["moves"].size(), 2u);
+    EXPECT_EQ(st["moves"][0]["x"], 5);
+    EXPECT_EQ(st["moves"][1]["by"], "record");
+    // Stepped back to the start, a move cuts the game there.
+    EXPECT_EQ(board.call("POST", "/api/games/" + loaded + "/move", R"({"x":1,"y":1,"at":0})").status, 200);
+    EXPECT_EQ(board.state(loaded)["moves"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace quintet::board

@@ -1,0 +1,144 @@
+#include "game_registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace quintet::board {
+namespace {
+
+void stop_game(Game& game) {
+    std::lock_guard lock(game.mutex);
+    game.stopping = true;
+    game.wake.notify_all();
+}
+
+void join_ended(std::vector<std::shared_ptr<Game>>& ended) {
+    for (const auto& game : ended)
+        if (game->worker.joinable()) game->worker.join();
+    ended.clear();
+}
+
+// Every so often: abandons the games whose page has gone silent and joins the workers of
+// abandoned games (each ends its engines first, which takes up to a second).
+void janitor_loop(Registry& registry) {
+    const auto period = std::chrono::milliseconds(std::clamp(registry.config.grace_ms / 4, 20, 1000));
+    std::unique_lock lock(registry.mutex);
+    while (!registry.closing) {
+        registry.janitor_wake.wait_for(lock, period);
+        const auto now = Clock::now();
+        for (auto it = registry.games.begin(); it != registry.games.end();) {
+            Game& game = *it->second;
+            bool silent;
+            {
+                std::lock_guard game_lock(game.mutex);
+                silent = now - game.last_seen > std::chrono::milliseconds(registry.config.grace_ms);
+            }
+            if (silent) {
+                std::fprintf(stderr, "quintet-board: game %s abandoned: its page has not polled for %d ms\n",
+                             game.id.c_str(), registry.config.grace_ms);
+                stop_game(game);
+                registry.ending.push_back(it->second);
+                it = registry.games.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::vector<std::shared_ptr<Game>> ended;
+        ended.swap(registry.ending);
+        lock.unlock();
+        join_ended(ended);
+        lock.lock();
+    }
+}
+
+}  // namespace
+
+void start_registry(Registry& registry) {
+    registry.janitor = std::thread([&registry] { janitor_loop(registry); });
+}
+
+void stop_registry(Registry& registry) {
+    std::vector<std::shared_ptr<Game>> all;
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.closing = true;
+        for (auto& [id, game] : registry.games) all.push_back(game);
+        registry.games.clear();
+        all.insert(all.end(), registry.ending.begin(), registry.ending.end());
+        registry.ending.clear();
+        registry.janitor_wake.notify_all();
+    }
+    if (registry.janitor.joinable()) registry.janitor.join();
+    for (const auto& game : all) stop_game(*game);
+    join_ended(all);
+}
+
+bool add_game(Registry& registry, const std::shared_ptr<Game>& game) {
+    std::lock_guard lock(registry.mutex);
+    if (registry.closing || registry.games.size() >= registry.config.max_games) return false;
+    {
+        std::lock_guard game_lock(game->mutex);
+        game->last_seen = game->turn_started = Clock::now();
+        settle_result(*game);
+    }
+    registry.games[game->id] = game;
+    Game* g = game.get();
+    const BoardConfig* config = &registry.config;
+    game->worker = std::thread([config, g] { worker_loop(*config, *g); });
+    return true;
+}
+
+std::shared_ptr<Game> find_game(Registry& registry, const std::string& id) {
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.games.find(id);
+    return it == registry.games.end() ? nullptr : it->second;
+}
+
+bool abandon_game(Registry& registry, const std::string& id) {
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.games.find(id);
+    if (it == registry.games.end()) return false;
+    stop_game(*it->second);
+    registry.ending.push_back(it->second);
+    registry.games.erase(it);
+    registry.janitor_wake.notify_all();
+    return true;
+}
+
+size_t game_count(Registry& registry) {
+    std::lock_guard lock(registry.mutex);
+    return registry.games.size();
+}
+
+std::string new_game_id() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+    return text;
+}
+
+void settle_result(Game& game) {
+    game.over = false;
+    game.winner = -1;
+    game.reason.clear();
+    game.result_text.clear();
+    game.five.clear();
+    if (game.board.stones.empty()) return;
+    const match::Point last = game.board.stones.back();
+    game.five = match::five_through(game.board, last);
+    if (!game.five.empty()) {
+        game.over = true;
+        game.winner = static_cast<int>((game.board.stones.size() - 1) % 2);
+        game.reason = "five";
+        game.result_text = std::string(game.winner == 0 ? "Black" : "White") + " wins with five in a row";
+    } else if (match::board_full(game.board)) {
+        game.over = true;
+        game.reason = "full";
+        game.result_text = "Draw: the board is full";
+    }
+}
+
+}  // namespace quintet::board

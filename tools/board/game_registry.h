@@ -1,0 +1,115 @@
+#pragma once
+// The board's games: one record per game (one per browser tab), each with a worker thread
+// that asks the engines for their moves, and a registry that holds at most a few of them
+// and ends those whose page has not been heard from for a grace period.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_side.h"
+#include "match_board.h"
+
+namespace quintet::board {
+
+using Clock = std::chrono::steady_clock;
+
+struct Player {
+    bool engine = false;
+    int engine_index = 0;  // with engine
+    int turn_ms = 1000;    // with engine
+};
+
+struct PlayedMove {
+    match::Point point;
+    std::string by;  // "person", "engine" or "record" (read from an SGF record)
+    int engine_index = -1;
+    int64_t ms = 0;  // the reply time, or the person's time on the move
+};
+
+constexpr size_t MaxInfoLines = 40;  // MESSAGE lines kept of a side's current or last search
+
+struct EngineInfoLog {
+    int engine_index = -1;
+    std::vector<std::string> lines;  // without the word MESSAGE, oldest first
+    // The lines are the previous search's until the current one sends its first: a move the
+    // engine answers without searching leaves the last search on show.
+    bool previous = false;
+};
+
+// Guarded by `mutex`, except `sides`, which only the worker touches.
+struct Game {
+    std::string id;
+    int size = 15;
+    Player players[2];  // Black, White
+    match::MatchBoard board;
+    std::vector<PlayedMove> moves;
+    int64_t used_ms[2] = {};
+
+    bool over = false;
+    int winner = -1;                 // 0 Black, 1 White, -1 none (a draw, or not over)
+    std::string reason;              // five, full, or the engine failure (error, illegal, late, exited, no_start)
+    std::string result_text;         // the result in words
+    std::vector<match::Point> five;  // the winning line
+
+    int thinking = -1;  // the side whose engine is searching, or -1
+    int thinking_engine = -1;
+    Clock::time_point thinking_since;
+    std::optional<Player> move_now;  // an engine asked to play for the side to move
+    EngineInfoLog info[2];
+    std::string notice;  // the last thing that went wrong, in words
+
+    uint64_t version = 1;  // grows with every change a page can see
+    Clock::time_point turn_started, last_seen;
+    bool stopping = false;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread worker;
+    EngineSide sides[2];  // the worker's
+};
+
+struct BoardConfig {
+    std::vector<EngineInfo> engines;
+    int grace_ms = 180000;  // a game whose page is silent this long is abandoned
+    size_t max_games = 8;
+    int tolerance_ms = 1000;  // past the time per move, before a reply counts as late
+};
+
+struct Registry {
+    BoardConfig config;
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Game>> games;
+    std::vector<std::shared_ptr<Game>> ending;  // abandoned, their workers ending their engines
+    bool closing = false;
+    std::condition_variable janitor_wake;
+    std::thread janitor;
+};
+
+// Starts the janitor that abandons silent games and joins ended workers.
+void start_registry(Registry& registry);
+// Abandons every game and waits until their engines have ended.
+void stop_registry(Registry& registry);
+
+// Adds a game (its players, board and moves set) and starts its worker; false when the
+// registry already holds max_games.
+bool add_game(Registry& registry, const std::shared_ptr<Game>& game);
+std::shared_ptr<Game> find_game(Registry& registry, const std::string& id);
+// Removes the game; its worker ends its engines. False when there is no such game.
+bool abandon_game(Registry& registry, const std::string& id);
+size_t game_count(Registry& registry);
+
+// A fresh random game id.
+std::string new_game_id();
+
+// Game rules over the record, with game.mutex held.
+void settle_result(Game& game);  // over / winner / five from the board (a five on the last stone, or full)
+void worker_loop(const BoardConfig& config, Game& game);
+
+}  // namespace quintet::board
