@@ -85,8 +85,8 @@ void update_proximity(Position& pos) {
     if (x >= 2 && x < n - 2 && y >= 2 && y < n - 2) {
         // Two points from every edge, every ray stays on the board: the point itself
         // gets 3 from each of the 8 rays, its neighbours 2, the next ring's ray points 1.
-        static constexpr int Steps[8] = {1, -1, BoardStride, -BoardStride, BoardStride + 1, -BoardStride - 1,
-                                         BoardStride - 1, -BoardStride + 1};
+        static constexpr int Steps[8] = {
+            1, -1, BoardStride, -BoardStride, BoardStride + 1, -BoardStride - 1, BoardStride - 1, -BoardStride + 1};
         int32_t* at = &pos.proximity[x][y];
         at[0] += sign * 24;
         for (const int step : Steps) {
