@@ -356,7 +356,9 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
     ASSERT_TRUE(quintet::sgf::read_games(file_text(dir_ / "games.sgf"), records, error)) << error;
     ASSERT_EQ(logged.size(), 2u);
     ASSERT_EQ(records.size(), 2u);
-    const std::string name[2] = {"engine1 (pbrain-quintet)", "engine2 (pbrain-quintet)"};
+    // The runner names each engine by its program's file name.
+    const std::string program = std::filesystem::path(engine).filename().string();
+    const std::string name[2] = {"engine1 (" + program + ")", "engine2 (" + program + ")"};
     for (size_t g = 0; g < 2; ++g) {
         SCOPED_TRACE("game " + std::to_string(g + 1));
         const quintet::sgf::GameRecord& r = records[g];
@@ -380,7 +382,7 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
             }
             const auto& [mover, logged_point] = log.moves[i - log.opening.size()];
             EXPECT_EQ(point, logged_point);
-            EXPECT_EQ(i % 2 == 0 ? r.black : r.white, mover + " (pbrain-quintet)");
+            EXPECT_EQ(i % 2 == 0 ? r.black : r.white, mover + " (" + program + ")");
             EXPECT_EQ(r.moves[i].comment.substr(r.moves[i].comment.find(' ') + 1), "ms");
         }
 
