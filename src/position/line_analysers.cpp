@@ -140,13 +140,14 @@ inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
     const uint64_t key = lines.key[D][line_spot<D>(x, y).line];
     if (key == e.key[D]) [[likely]]
         return;
+    e.key[D] = key;
     const uint32_t old_kinds = e.kinds[D];
     const uint32_t kinds = line_kinds<D>(lines, x, y);
+    if (kinds == old_kinds) return;  // the change was too far from the point to matter
     take_line_change(e, 0, old_kinds & 0xffff);
     take_line_change(e, 1, old_kinds >> 16);
     add_line_change(e, 0, kinds & 0xffff);
     add_line_change(e, 1, kinds >> 16);
-    e.key[D] = key;
     e.kinds[D] = kinds;
 }
 
