@@ -82,26 +82,16 @@ void update_proximity(Position& pos) {
     const int n = settings.board_size;
     const int sign = pos.last_colour != 0 ? 1 : -1;
     const int x = pos.last_move.x, y = pos.last_move.y;
-    if (x >= 2 && x < n - 2 && y >= 2 && y < n - 2) {
-        // Two points from every edge, every ray stays on the board: the point itself
-        // gets 3 from each of the 8 rays, its neighbours 2, the next ring's ray points 1.
-        static constexpr int Steps[8] = {
-            1, -1, BoardStride, -BoardStride, BoardStride + 1, -BoardStride - 1, BoardStride - 1, -BoardStride + 1};
-        int32_t* at = &pos.proximity[x][y];
-        at[0] += sign * 24;
-        for (const int step : Steps) {
-            at[step] += sign * 2;
-            at[2 * step] += sign;
-        }
-        return;
-    }
+    // The point itself gets 3 from each of the 8 rays; along a ray its neighbour gets
+    // 2 and the next point 1, as far as the ray stays on the board.
+    int32_t* at = &pos.proximity[x][y];
+    at[0] += sign * 24;
+    const auto room = [n](int v, int d) { return d > 0 ? n - 1 - v : d < 0 ? v : 2; };
     for (const auto& ray : Rays) {
-        for (int k = 0; k < 3; ++k) {
-            const int px = pos.last_move.x + k * ray[0];
-            const int py = pos.last_move.y + k * ray[1];
-            if (px < 0 || px >= n || py < 0 || py >= n) break;
-            pos.proximity[px][py] += sign * (3 - k);
-        }
+        const int reach = std::min({2, room(x, ray[0]), room(y, ray[1])});
+        const int step = ray[0] * BoardStride + ray[1];
+        if (reach >= 1) at[step] += sign * 2;
+        if (reach >= 2) at[2 * step] += sign;
     }
 }
 

@@ -99,6 +99,7 @@ const TTEntry* tt_find(uint64_t hash) { return transpositions.find(hash); }
 
 void prefetch_position(int move_count, uint64_t hash) {
     transpositions.prefetch(hash);
+    best_moves.prefetch(hash);
     if (valid_slot(move_count)) move_lists[move_count].index.prefetch(hash);
 }
 void tt_store(uint64_t hash, TTEntry entry) {

@@ -24,8 +24,8 @@ extern bool SearchAborted;
 
 // Transposition table: position hash -> entry. Store creates or overwrites.
 const TTEntry* tt_find(uint64_t hash);
-// Starts fetching what tt_find and move_cache_find will read for a position with
-// `move_count` stones and this hash (the child a search is about to enter).
+// Starts fetching what the table lookups of a position with `move_count` stones and
+// this hash will read (the child a search is about to enter).
 void prefetch_position(int move_count, uint64_t hash);
 void tt_store(uint64_t hash, TTEntry entry);
 void tt_clear();
