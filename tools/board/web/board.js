@@ -11,6 +11,7 @@ let game = null;      // the server's state of our game
 let gameId = null;
 let shown = null;     // how many moves are shown; null follows the game
 let pollTimer = null;
+let pollInFlight = null;  // the poll request on its way, so that a new game waits for it
 let receivedAt = 0;   // when the state arrived (for the live thinking time)
 let hover = null;
 let errorTimer = null;
@@ -76,11 +77,20 @@ function schedulePoll() {
   pollTimer = setTimeout(poll, busy ? 250 : 1000);
 }
 
-async function poll() {
+function poll() {
+  pollInFlight = pollOnce().finally(() => { pollInFlight = null; });
+  return pollInFlight;
+}
+
+async function pollOnce() {
   if (!gameId) return;
+  const id = gameId;
   try {
-    setState(await api('GET', `/api/games/${gameId}?since=${game ? game.version : 0}`));
+    const state = await api('GET', `/api/games/${id}?since=${game ? game.version : 0}`);
+    if (id !== gameId) return;  // a new game began meanwhile: this answer is about the old one
+    setState(state);
   } catch (e) {
+    if (id !== gameId) return;
     if (e.status === 404) {
       showError('This game has ended on the server (the page was silent too long, or the server restarted): start a new game.');
       gameId = null;
@@ -104,13 +114,16 @@ function playerFromForm(side) {
 async function newGame(sgf) {
   const body = { size: Number($('size').value), players: [playerFromForm('black'), playerFromForm('white')] };
   if (sgf !== undefined) body.sgf = sgf;
+  clearTimeout(pollTimer);
+  // A poll on its way would find the old game gone: let it land first.
+  if (pollInFlight) await pollInFlight;
+  clearTimeout(pollTimer);
   if (gameId) {
     try { await api('POST', `/api/games/${gameId}/abandon`, {}); } catch (e) { /* gone already */ }
     gameId = null;
   }
   game = null;
   shown = null;
-  clearTimeout(pollTimer);
   try {
     setState(await api('POST', '/api/games', body));
   } finally {
