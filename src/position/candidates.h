@@ -2,6 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "position/point_effects.h"
 #include "position/position.h"
 #include "search/weights.h"
 #include "search/scored_move.h"
@@ -33,5 +38,21 @@ int32_t point_value(const Counters& summary) {
     for (int k = 0; k < ThreatKindCount; ++k) total += PointWeights[k] * summary[k];
     return total;
 }
+
+#if defined(__SSE2__) && defined(QUINTET_LANE_VECTORS)
+// The same for lanes, in a few vector operations: the counters of kinds 0..7 widened
+// to 16 bits and multiplied by their weights (all below 2^15) in pairs, then Five's.
+inline int32_t point_value(const KindLanes& summary) {
+    static_assert(PointWeights[7] < (1 << 15) && ThreatKindCount == 9);
+    const __m128i counters = reinterpret_cast<const __m128i&>(summary.v);
+    const __m128i widened = _mm_srai_epi16(_mm_unpacklo_epi8(counters, counters), 8);
+    const __m128i weights = _mm_setr_epi16(PointWeights[0], PointWeights[1], PointWeights[2], PointWeights[3],
+                                           PointWeights[4], PointWeights[5], PointWeights[6], PointWeights[7]);
+    __m128i sums = _mm_madd_epi16(widened, weights);
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4e));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xb1));
+    return _mm_cvtsi128_si32(sums) + PointWeights[8] * summary[8];
+}
+#endif
 
 }  // namespace quintet

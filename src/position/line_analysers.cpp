@@ -16,15 +16,14 @@ inline uint32_t window_code(uint64_t own, int start, int len) {
 inline void add_lanes(KindLanes& to, const KindLanes& from) { to = to + from; }
 inline void subtract_lanes(KindLanes& to, const KindLanes& from) { to = to - from; }
 
-constexpr std::array<KindLanes, NoKindSlot + 1> make_unit_lanes() {
-    std::array<KindLanes, NoKindSlot + 1> units{};
-    for (int slot = 0; slot <= NoKindSlot; ++slot) units[slot].lane[slot] = 1;
-    return units;
-}
 // Unit[slot]: one window of that slot.
-inline constexpr std::array<KindLanes, NoKindSlot + 1> Unit = make_unit_lanes();
+const std::array<KindLanes, NoKindSlot + 1> Unit = [] {
+    std::array<KindLanes, NoKindSlot + 1> units{};
+    for (int slot = 0; slot <= NoKindSlot; ++slot) units[slot].v[slot] = 1;
+    return units;
+}();
 
-inline void tally(KindLanes& t, int slot, int delta) { t.lane[slot] = static_cast<uint8_t>(t.lane[slot] + delta); }
+inline void tally(KindLanes& t, int slot, int delta) { t.v[slot] = static_cast<uint8_t>(t.v[slot] + delta); }
 
 // One side's view of one line through a point: its stones and the nearest
 // cells either side that stop a walk (the point itself aside). Every window the

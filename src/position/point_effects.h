@@ -13,31 +13,50 @@ namespace quintet {
 
 // A summary's nine counters as the lanes of a 16-byte vector: lane 9 takes the
 // windows that count for no kind, so that counting needs no branch; the rest pad.
-// Lanes add with 8-bit wrap, like the counters.
-struct KindLanes {
+// Lanes add with 8-bit wrap, like the counters: one vector addition where the
+// compiler has vector types (GCC and Clang), a loop elsewhere.
+#if defined(__GNUC__) || defined(__clang__)
+typedef uint8_t LaneVector __attribute__((vector_size(16)));
+#define QUINTET_LANE_VECTORS 1
+#else
+struct LaneVector {
     uint8_t lane[16];
-    int8_t operator[](int k) const { return static_cast<int8_t>(lane[k]); }
+    uint8_t operator[](int k) const { return lane[k]; }
+    uint8_t& operator[](int k) { return lane[k]; }
+};
+#endif
+
+struct KindLanes {
+    LaneVector v;
+    int8_t operator[](int k) const { return static_cast<int8_t>(v[k]); }
 };
 
 inline KindLanes lanes_of(const ThreatSummary& summary) {
     KindLanes t{};
-    std::memcpy(t.lane, summary.count, ThreatKindCount);
+    std::memcpy(&t.v, summary.count, ThreatKindCount);
     return t;
 }
 
 inline ThreatSummary summary_of_lanes(const KindLanes& t) {
     ThreatSummary summary;
-    std::memcpy(summary.count, t.lane, ThreatKindCount);
+    std::memcpy(summary.count, &t.v, ThreatKindCount);
     return summary;
 }
 
-// Lane by lane with 8-bit wrap, as the counters add; one vector addition.
 inline KindLanes operator+(KindLanes a, const KindLanes& b) {
-    for (int i = 0; i < 16; ++i) a.lane[i] = static_cast<uint8_t>(a.lane[i] + b.lane[i]);
+#if defined(QUINTET_LANE_VECTORS)
+    a.v += b.v;
+#else
+    for (int i = 0; i < 16; ++i) a.v[i] = static_cast<uint8_t>(a.v[i] + b.v[i]);
+#endif
     return a;
 }
 inline KindLanes operator-(KindLanes a, const KindLanes& b) {
-    for (int i = 0; i < 16; ++i) a.lane[i] = static_cast<uint8_t>(a.lane[i] - b.lane[i]);
+#if defined(QUINTET_LANE_VECTORS)
+    a.v -= b.v;
+#else
+    for (int i = 0; i < 16; ++i) a.v[i] = static_cast<uint8_t>(a.v[i] - b.v[i]);
+#endif
     return a;
 }
 

@@ -78,7 +78,9 @@ void undo_move(Position& pos) {
 }
 
 void update_proximity(Position& pos) {
-    static constexpr int Rays[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    // The rays (0,+1), (0,-1), (+1,0), (-1,0), (+1,+1), (-1,-1), (+1,-1), (-1,+1) as steps of the grids.
+    static constexpr int Steps[8] = {
+        1, -1, BoardStride, -BoardStride, BoardStride + 1, -BoardStride - 1, BoardStride - 1, -BoardStride + 1};
     const int n = settings.board_size;
     const int sign = pos.last_colour != 0 ? 1 : -1;
     const int x = pos.last_move.x, y = pos.last_move.y;
@@ -86,12 +88,26 @@ void update_proximity(Position& pos) {
     // 2 and the next point 1, as far as the ray stays on the board.
     int32_t* at = &pos.proximity[x][y];
     at[0] += sign * 24;
-    const auto room = [n](int v, int d) { return d > 0 ? n - 1 - v : d < 0 ? v : 2; };
-    for (const auto& ray : Rays) {
-        const int reach = std::min({2, room(x, ray[0]), room(y, ray[1])});
-        const int step = ray[0] * BoardStride + ray[1];
-        if (reach >= 1) at[step] += sign * 2;
-        if (reach >= 2) at[2 * step] += sign;
+    if (x >= 2 && x < n - 2 && y >= 2 && y < n - 2) {
+        for (const int step : Steps) {
+            at[step] += sign * 2;
+            at[2 * step] += sign;
+        }
+        return;
+    }
+    const int up_x = std::min(2, n - 1 - x), down_x = std::min(2, x);
+    const int up_y = std::min(2, n - 1 - y), down_y = std::min(2, y);
+    const int reach[8] = {up_y,
+                          down_y,
+                          up_x,
+                          down_x,
+                          std::min(up_x, up_y),
+                          std::min(down_x, down_y),
+                          std::min(up_x, down_y),
+                          std::min(down_x, up_y)};
+    for (int r = 0; r < 8; ++r) {
+        if (reach[r] >= 1) at[Steps[r]] += sign * 2;
+        if (reach[r] >= 2) at[2 * Steps[r]] += sign;
     }
 }
 
