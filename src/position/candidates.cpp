@@ -99,20 +99,43 @@ size_t filter_and_score_candidates(const Position& pos, ScoredMove* list, size_t
     return filter_list<true>(pos, list, count);
 }
 
+namespace {
+
+// The stones of row x (both colours), bit y + LinePad for the point (x, y); none off the board.
+uint64_t stones_in_row(const Position& pos, int x) {
+    if (x < 0 || x >= settings.board_size) return 0;
+    return pos.lines.stones[0][x][0] | pos.lines.stones[0][x][1];
+}
+
+}  // namespace
+
+// A point's proximity is 2 for each stone next to it (on one of the 8 rays) and 1
+// for each stone two steps away on a ray, so it is at least 2 exactly when a stone
+// is next to it or two stones are two steps away. Reading that from the stones'
+// row bits finds the same points as the proximity grid, row by row.
 size_t collect_near_points(const Position& pos, ScoredMove* out) {
-    // Only points within two of a stone can be near one: scan the stones' box grown by two.
+    // Only points within two of a stone can be near one: the stones' box grown by two.
     const StoneBounds& box = pos.bounds[pos.move_count];
     const int last = settings.board_size - 1;
     const int x0 = std::max(0, box.min_x - 2), x1 = std::min(last, box.max_x + 2);
     const int y0 = std::max(0, box.min_y - 2), y1 = std::min(last, box.max_y + 2);
+    const uint64_t columns = ((uint64_t{2} << (y1 + LinePad)) - 1) & ~((uint64_t{1} << (y0 + LinePad)) - 1);
     size_t count = 0;
     for (int x = x0; x <= x1; ++x) {
-        uint32_t near = 0;
-        for (int y = y0; y <= y1; ++y) {
-            near |= static_cast<uint32_t>(pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) << (y - y0);
+        const uint64_t far_below = stones_in_row(pos, x - 2), below = stones_in_row(pos, x - 1);
+        const uint64_t here = stones_in_row(pos, x);
+        const uint64_t above = stones_in_row(pos, x + 1), far_above = stones_in_row(pos, x + 2);
+        const uint64_t next_rows = below | here | above;
+        const uint64_t next_to = next_rows | next_rows << 1 | next_rows >> 1;
+        // At least two of the eight points two steps away along a ray.
+        uint64_t one = 0, two = 0;
+        for (const uint64_t m : {here << 2, here >> 2, far_below, far_above, far_below << 2, far_below >> 2,
+                                 far_above << 2, far_above >> 2}) {
+            two |= one & m;
+            one |= m;
         }
-        for (; near != 0; near &= near - 1) {
-            const int y = y0 + std::countr_zero(near);
+        for (uint64_t near = (next_to | two) & ~here & columns; near != 0; near &= near - 1) {
+            const int y = std::countr_zero(near) - LinePad;
             out[count++] = ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0};
         }
     }

@@ -164,3 +164,38 @@ TEST(RootCandidates, OneOpponentStoneGivesItsNeighboursInScanOrder) {
         EXPECT_EQ(roots[i].score, score_point(pos, expected[i].x, expected[i].y, -1)) << i;
     }
 }
+
+// The near points of a position are read from the stones' rows; they must be exactly the
+// empty points whose proximity is at least 2, in scan order, on any board and near its edges.
+TEST(NearPoints, AreTheEmptyPointsOfProximityTwoOrMore) {
+    const struct {
+        int size;
+        const char* moves;
+    } cases[] = {
+        {15, "7,7"},
+        {15, "0,0"},
+        {15, "7,7 7,9"},          // two steps apart on a ray: the point between has 1 + 1
+        {15, "7,7 9,9 5,9 9,5"},  // two-step points shared by several stones
+        {15, "0,0 14,14 0,14 14,0 7,0 0,7"},
+        {6, "0,0 5,5 2,3 3,2 1,4 4,1 0,5 5,0 2,2 3,3"},
+        {30, "0,0 29,29 15,15 15,17 17,15 28,1 1,28 29,0"},
+        {20, "10,10 10,11 11,10 9,9 12,12 8,8 10,13 13,10 7,10 10,7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        test::fresh_engine_state(c.size);
+        Position pos;
+        test::play(pos, c.moves);
+        MoveList expected;
+        for (int x = 0; x < c.size; ++x) {
+            for (int y = 0; y < c.size; ++y) {
+                if (pos.cells[x][y] == 0 && pos.proximity[x][y] >= 2) {
+                    expected.push_back(ScoredMove{Move{static_cast<int8_t>(x), static_cast<int8_t>(y)}, 0});
+                }
+            }
+        }
+        MoveList found(BoardCells);
+        found.resize(collect_near_points(pos, found.data()));
+        EXPECT_EQ(test::list_text(found), test::list_text(expected));
+    }
+}
