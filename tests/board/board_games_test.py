@@ -196,11 +196,12 @@ def main():
         print("abandoned mid-way: no engine left")
 
         # A page that stops polling: after the grace period the game and its engines end.
+        # The engine opens and then waits for the person, so the game cannot end by itself.
         _, state = call(base, "POST", "/api/games", {"size": 15, "players": [
-            {"kind": "engine", "engine": 0, "turn_ms": 1000}, {"kind": "engine", "engine": 0, "turn_ms": 1000}]})
+            {"kind": "engine", "engine": 0, "turn_ms": 1000}, {"kind": "person"}]})
         gid = state["id"]
-        if not wait_until(lambda: len(children(proc.pid)) == 2, 10):
-            fail("the silent page's game started no engines")
+        if not wait_until(lambda: len(children(proc.pid)) == 1, 10):
+            fail("the silent page's game started no engine")
         silent_since = time.time()
         if not wait_until(lambda: not children(proc.pid), GRACE_MS / 1000 + 5):
             fail(f"engines left after the page went silent: {children(proc.pid)}")
