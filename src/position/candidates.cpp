@@ -12,22 +12,11 @@ namespace quintet {
 
 namespace {
 
-// One empty point as the filter and the score judge it, from the side to move's
-// point of view: what a stone there does to each summary is read once per point.
-struct PointProbe {
-    const PointEffect* effect;
-    const KindLanes* own_summary;
-    const KindLanes* opp_summary;
-    int own;
-
-    // threats_after(P, own, own)
-    KindLanes t() const { return after_stone(*own_summary, *effect, own, own); }
-    // threats_after(P, own, opp)
-    KindLanes u() const { return after_stone(*opp_summary, *effect, own, -own); }
-    int32_t score() const {
-        return point_value(t()) + (point_value(after_stone(*opp_summary, *effect, -own, -own)) >> 1);
-    }
-};
+// score_point of a candidate: its own threats with its stone there, plus half of what
+// the other side's would be with the other side's stone there.
+int32_t score_of(const Candidate& c) {
+    return point_value(c.t()) + (point_value(after_stone(*c.other_summary, *c.effect, -c.own, -c.own)) >> 1);
+}
 
 // The searches' own answers to each step; a quiet position keeps the moves that
 // develop a line, and only while neither side has an open two or a three yet.
@@ -35,7 +24,7 @@ bool quiet_enough_to_develop(const ThreatSummary& own, const ThreatSummary& opp)
     return own[OpenTwo] == 0 && own[Three] == 0 && opp[OpenTwo] == 0 && opp[Three] == 0;
 }
 
-bool keeps(ThreatStep step, const PointProbe& c, const ThreatSummary& own, const ThreatSummary& opp) {
+bool keeps(ThreatStep step, const Candidate& c, const ThreatSummary& own, const ThreatSummary& opp) {
     switch (step) {
         case ThreatStep::MakeFive: return makes_five(c);
         case ThreatStep::BlockFour: return leaves_no_four(c);
@@ -57,13 +46,13 @@ size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
     const ThreatSummary opp = summary_of(pos, -own_side);
     const ThreatStep step = threat_step(own, opp);
     const KindLanes own_lanes = lanes_of(own), opp_lanes = lanes_of(opp);
-    const auto probe = [&](size_t i) { return PointProbe{effect_of[i], &own_lanes, &opp_lanes, own_side}; };
+    const auto candidate = [&](size_t i) { return Candidate{effect_of[i], &own_lanes, &opp_lanes, own_side}; };
     for (size_t i = 0; i < count; ++i) effect_of[i] = &point_effect(pos, list[i].move.x, list[i].move.y);
 
     size_t kept = 0;
     if (step != ThreatStep::Quiet || quiet_enough_to_develop(own, opp)) {
         for (size_t i = 0; i < count; ++i) {
-            PointProbe c = probe(i);
+            const Candidate c = candidate(i);
             if (keeps(step, c, own, opp)) {
                 list[kept] = list[i];
                 effect_of[kept] = effect_of[i];
@@ -74,7 +63,7 @@ size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
     if (kept != 0) count = kept;  // when nothing passes, the list stays as it was
     if constexpr (Score) {
         // The side to move is `own`, so the score reads the same points again.
-        for (size_t i = 0; i < count; ++i) list[i].score = probe(i).score();
+        for (size_t i = 0; i < count; ++i) list[i].score = score_of(candidate(i));
     }
     return count;
 }
@@ -83,8 +72,7 @@ size_t filter_list(const Position& pos, ScoredMove* list, size_t count) {
 
 int32_t score_point(const Position& pos, int8_t x, int8_t y, int side) {
     const KindLanes own = lanes_of(summary_of(pos, side)), opp = lanes_of(summary_of(pos, -side));
-    const PointProbe probe{&point_effect(pos, x, y), &own, &opp, side};
-    return probe.score();
+    return score_of(Candidate{&point_effect(pos, x, y), &own, &opp, side});
 }
 
 size_t filter_candidates(const Position& pos, ScoredMove* list, size_t count) {

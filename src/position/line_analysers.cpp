@@ -13,9 +13,6 @@ inline uint32_t window_code(uint64_t own, int start, int len) {
     return (uint32_t{1} << len) | static_cast<uint32_t>((own >> start) & ((uint64_t{1} << len) - 1));
 }
 
-inline void add_lanes(KindLanes& to, const KindLanes& from) { to = to + from; }
-inline void subtract_lanes(KindLanes& to, const KindLanes& from) { to = to - from; }
-
 // Unit[slot]: one window of that slot.
 const std::array<KindLanes, NoKindSlot + 1> Unit = [] {
     std::array<KindLanes, NoKindSlot + 1> units{};
@@ -82,19 +79,14 @@ inline int ahead_slot(uint32_t view) { return static_cast<int>((view >> 12) & 15
 
 // A line's part in the changes of one view: with an own stone the window through
 // the point changes kind; with the other colour's stone it splits into two halves.
-inline void add_line_change(PointEffect& e, int v, uint32_t view) {
-    subtract_lanes(e.change[v][1], Unit[empty_slot(view)]);
-    add_lanes(e.change[v][1], Unit[stone_slot(view)]);
-    subtract_lanes(e.change[v][0], Unit[empty_slot(view)]);
-    add_lanes(e.change[v][0], Unit[behind_slot(view)]);
-    add_lanes(e.change[v][0], Unit[ahead_slot(view)]);
-}
-inline void take_line_change(PointEffect& e, int v, uint32_t view) {
-    add_lanes(e.change[v][1], Unit[empty_slot(view)]);
-    subtract_lanes(e.change[v][1], Unit[stone_slot(view)]);
-    add_lanes(e.change[v][0], Unit[empty_slot(view)]);
-    subtract_lanes(e.change[v][0], Unit[behind_slot(view)]);
-    subtract_lanes(e.change[v][0], Unit[ahead_slot(view)]);
+// The old kinds' part is taken out of view v's changes and the new kinds' put in.
+inline void replace_line_change(PointEffect& e, int v, uint32_t old_view, uint32_t new_view) {
+    const auto own_stone = [](uint32_t view) { return Unit[stone_slot(view)] - Unit[empty_slot(view)]; };
+    const auto other_stone = [](uint32_t view) {
+        return Unit[behind_slot(view)] + Unit[ahead_slot(view)] - Unit[empty_slot(view)];
+    };
+    e.change[v][1] = e.change[v][1] - own_stone(old_view) + own_stone(new_view);
+    e.change[v][0] = e.change[v][0] - other_stone(old_view) + other_stone(new_view);
 }
 
 // The stones of both colours within six cells of the point on line D (13 bits
@@ -143,10 +135,8 @@ inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
     const uint32_t old_kinds = e.kinds[D];
     const uint32_t kinds = line_kinds<D>(lines, x, y);
     if (kinds == old_kinds) return;  // the change was too far from the point to matter
-    take_line_change(e, 0, old_kinds & 0xffff);
-    take_line_change(e, 1, old_kinds >> 16);
-    add_line_change(e, 0, kinds & 0xffff);
-    add_line_change(e, 1, kinds >> 16);
+    replace_line_change(e, 0, old_kinds & 0xffff, kinds & 0xffff);
+    replace_line_change(e, 1, old_kinds >> 16, kinds >> 16);
     e.kinds[D] = kinds;
 }
 

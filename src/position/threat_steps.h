@@ -4,9 +4,23 @@
 // open three it makes an open four; facing an open three it answers it. The
 // candidate filter of the searches and the threat search's three filters each
 // decide what to do at each step; where they agree, they call the tests below.
+#include "position/point_effects.h"
 #include "position/threat_summary.h"
 
 namespace quintet {
+
+// A candidate point of the side to move `own`, judged without playing it: t() its own
+// summary with its stone there, u() the other side's after that stone, both from
+// what a stone there does to the summaries.
+struct Candidate {
+    const PointEffect* effect;
+    const KindLanes* own_summary;
+    const KindLanes* other_summary;
+    int own;
+
+    KindLanes t() const { return after_stone(*own_summary, *effect, own, own); }
+    KindLanes u() const { return after_stone(*other_summary, *effect, own, -own); }
+};
 
 enum class ThreatStep { MakeFive, BlockFour, MakeOpenFour, AnswerOpenThree, Quiet };
 
@@ -19,9 +33,7 @@ inline ThreatStep threat_step(const ThreatSummary& own, const ThreatSummary& oth
     return ThreatStep::Quiet;
 }
 
-// Tests of one candidate point c. c.t() is the side to move's summary with its
-// stone on the point, c.u() the other side's summary after that stone; a
-// candidate computes each only when it is first asked for.
+// Tests of one candidate point c (a Candidate).
 
 template <typename Candidate>
 bool makes_five(const Candidate& c) {

@@ -11,18 +11,6 @@ int side_of(const Position& pos) { return pos.move_count % 2 == 0 ? 1 : -1; }
 
 int lines_of_three_to_four(const KindLanes& s) { return s[OpenTwo] + s[Three] + s[OpenThree] + s[Four]; }
 
-// A candidate of the side to move, judged without playing it: t() its own
-// summary with its stone there, u() the other side's after that stone.
-struct ThreatCandidate {
-    const PointEffect* effect;
-    const KindLanes* own_summary;
-    const KindLanes* other_summary;
-    int own;
-
-    KindLanes t() const { return after_stone(*own_summary, *effect, own, own); }
-    KindLanes u() const { return after_stone(*other_summary, *effect, own, -own); }
-};
-
 // Keeps the candidates that pass `keep`, in their order, at the front.
 template <typename Keep>
 size_t keep_if(const Position& pos, ScoredMove* list, size_t count, Keep keep) {
@@ -31,7 +19,7 @@ size_t keep_if(const Position& pos, ScoredMove* list, size_t count, Keep keep) {
     const KindLanes other_summary = lanes_of(summary_of(pos, -own));
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        const ThreatCandidate c{&point_effect(pos, list[i].move.x, list[i].move.y), &own_summary, &other_summary, own};
+        const Candidate c{&point_effect(pos, list[i].move.x, list[i].move.y), &own_summary, &other_summary, own};
         if (keep(c)) list[kept++] = list[i];
     }
     return kept;
