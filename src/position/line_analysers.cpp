@@ -105,22 +105,18 @@ inline uint32_t neighbourhood(const LineBits& lines, const LineSpot& at) {
 // such neighbourhoods (tens of thousands), so the kinds of those met last are
 // kept by neighbourhood, process-wide: a pure function's memo, not search state.
 struct NeighbourhoodKinds {
-    uint32_t key;  // the neighbourhood with walls counted as stones of both colours; never all ones
+    uint32_t key;  // the neighbourhood (walls as stones of both colours) plus one: 0 is an unused slot
     uint32_t kinds;
 };
 inline constexpr int KindsMemoBits = 14;
 NeighbourhoodKinds kinds_memo[1 << KindsMemoBits];
-const bool kinds_memo_ready = [] {
-    for (NeighbourhoodKinds& k : kinds_memo) k.key = 0xffffffffu;
-    return true;
-}();
 
 template <int D>
 inline uint32_t line_kinds(const LineBits& lines, int x, int y) {
     const uint32_t key = neighbourhood<D>(lines, line_spot<D>(x, y));
     NeighbourhoodKinds& memo = kinds_memo[(key * 2654435761u) >> (32 - KindsMemoBits)];
-    if (memo.key == key) return memo.kinds;
-    memo.key = key;
+    if (memo.key == key + 1) return memo.kinds;
+    memo.key = key + 1;
     memo.kinds = view_kinds(read_point_line<D>(lines, x, y, 1)) | view_kinds(read_point_line<D>(lines, x, y, -1)) << 16;
     return memo.kinds;
 }
