@@ -218,13 +218,6 @@ ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int s
     return summary_with(summary_of(pos, side), point_effect(pos, x, y), colour, side);
 }
 
-void threats_after_either(const Position& pos, int x, int y, int side, ThreatSummary& own_stone,
-                          ThreatSummary& other_stone) {
-    const PointEffect& e = point_effect(pos, x, y);
-    own_stone = summary_with(summary_of(pos, side), e, side, side);
-    other_stone = summary_with(summary_of(pos, side), e, -side, side);
-}
-
 void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed) {
     const PointEffect& e = point_effect(pos, x, y);
     KindLanes t = lanes_of(summary);

@@ -21,11 +21,6 @@ void update_threats(Position& pos);
 // (x, y). Read from the line rows; the position is not touched.
 ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int side);
 
-// threats_after for both colours at once: `own_stone` with a stone of `side` on
-// the empty point, `other_stone` with one of the other colour.
-void threats_after_either(const Position& pos, int x, int y, int side, ThreatSummary& own_stone,
-                          ThreatSummary& other_stone);
-
 // What a stone on the empty point (x, y) does to the summaries, read from the
 // four lines through it (refreshed first where a line near the point changed).
 const PointEffect& point_effect(const Position& pos, int x, int y);
