@@ -57,8 +57,11 @@ def children(pid):
     """The board's child processes that are still running (zombies count as gone)."""
     found = []
     for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as f:
-            found += [int(p) for p in f.read().split()]
+        try:
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                found += [int(p) for p in f.read().split()]
+        except FileNotFoundError:
+            pass  # a thread that ended between the listing and the read started nothing that lives on
     alive = []
     for p in found:
         try:
