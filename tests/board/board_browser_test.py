@@ -21,6 +21,8 @@ import time
 import urllib.error
 import urllib.request
 
+from board_processes import children
+
 SKIP = 77
 
 
@@ -80,23 +82,6 @@ def stones(d):
         "return [...document.querySelectorAll('#stones circle.stone')]"
         ".map(c => [Number(c.dataset.n), Number(c.dataset.x), Number(c.dataset.y)]);")
     return [(x, y) for _, x, y in sorted(found)]
-
-
-def children(pid):
-    """The board's running child processes."""
-    found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as f:
-            found += f.read().split()
-    alive = []
-    for p in found:
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] not in "ZX":
-                    alive.append(p)
-        except FileNotFoundError:
-            pass
-    return alive
 
 
 def game_status(url, gid):

@@ -21,6 +21,8 @@ import time
 import urllib.error
 import urllib.request
 
+from board_processes import children
+
 GRACE_MS = 2000
 
 
@@ -51,27 +53,6 @@ def call(base, method, path, body=None):
             return r.status, json.loads(r.read().decode() or "null")
     except urllib.error.HTTPError as e:
         return e.code, json.loads(e.read().decode() or "null")
-
-
-def children(pid):
-    """The board's child processes that are still running (zombies count as gone)."""
-    found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/children") as f:
-                found += [int(p) for p in f.read().split()]
-        except FileNotFoundError:
-            pass  # a thread that ended between the listing and the read started nothing that lives on
-    alive = []
-    for p in found:
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-            if state not in "ZX":
-                alive.append(p)
-        except FileNotFoundError:
-            pass
-    return alive
 
 
 def wait_until(what, seconds):
