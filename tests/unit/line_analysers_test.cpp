@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "position/line_analysers.h"
+#include "position/move_text.h"
 #include "position/position.h"
 #include "protocol/settings.h"
 #include "test_support.h"
@@ -244,3 +245,81 @@ TEST(ThreatsAfter, AgreesWithMakeMove) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr Direction AllDirections[] = {Direction::AlongY, Direction::AlongX, Direction::Diagonal,
+                                       Direction::AntiDiagonal};
+
+// threats_after as the line analysers define it, read straight from the board: the
+// windows of `side` through the empty point taken out, a stone of `colour` put there,
+// the windows counted in again, the point emptied. No reading kept from earlier.
+ThreatSummary threats_after_by_analysers(Position& pos, int x, int y, int colour, int side) {
+    ThreatSummary s = summary_of(pos, side);
+    Counts total = counts(s);
+    for (Direction d : AllDirections) {
+        const Counts c = read_window(pos, x, y, side, d, -1);
+        for (int k = 0; k < ThreatKindCount; ++k) total[k] += c[k];
+    }
+    test::put_cell(pos, x, y, colour);
+    for (Direction d : AllDirections) {
+        const Counts c = read_window(pos, x, y, side, d, 1);
+        for (int k = 0; k < ThreatKindCount; ++k) total[k] += c[k];
+    }
+    test::put_cell(pos, x, y, 0);
+    for (int k = 0; k < ThreatKindCount; ++k) s[k] = static_cast<int8_t>(total[k]);
+    return s;
+}
+
+void expect_threats_after_by_analysers(Position& pos) {
+    const int n = settings.board_size;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (pos.cells[x][y] != 0) continue;
+            for (int colour : {1, -1}) {
+                for (int side : {1, -1}) {
+                    const Counts kept = counts(threats_after(pos, x, y, colour, side));
+                    ASSERT_EQ(kept, counts(threats_after_by_analysers(pos, x, y, colour, side)))
+                        << x << "," << y << " colour " << colour << " side " << side;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// What a stone on a point does is kept with the position between moves and reused
+// where the lines near the point did not change. Through moves made and taken back,
+// and across a change of board size, it must always be what the analysers read now.
+TEST(ThreatsAfter, KeptReadingsAgreeWithTheAnalysersThroughAGame) {
+    test::fresh_engine_state();
+    Position pos;
+    test::play(pos, "");
+    const char* const game = "7,7 7,8 8,8 6,6 7,9 9,7 8,10 6,9 6,8 5,7 8,6 9,5 9,9 8,7 9,6 4,8 3,9 6,5";
+    std::vector<Move> moves;
+    std::string bad;
+    ASSERT_TRUE(parse_point_list(game, moves, bad)) << bad;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE("after move " + std::to_string(i + 1));
+        make_move(pos, moves[i].x, moves[i].y);
+        expect_threats_after_by_analysers(pos);
+        if (i % 3 == 2) {  // back one and forward again: lines change and change back
+            undo_move(pos);
+            expect_threats_after_by_analysers(pos);
+            make_move(pos, moves[i].x, moves[i].y);
+        }
+    }
+    // Same stones on a bigger board, same position object: the walls have moved.
+    settings.board_size = 20;
+    clear(pos);
+    for (const Move m : moves) make_move(pos, m.x, m.y);
+    expect_threats_after_by_analysers(pos);
+    // And along the edges of the bigger board.
+    for (const char* edge : {"19,19", "19,18", "0,19", "18,19"}) {
+        std::vector<Move> more;
+        ASSERT_TRUE(parse_point_list(edge, more, bad));
+        make_move(pos, more[0].x, more[0].y);
+        expect_threats_after_by_analysers(pos);
+    }
+}
