@@ -218,8 +218,7 @@ ThreatSummary threats_after(const Position& pos, int x, int y, int colour, int s
     return summary_with(summary_of(pos, side), point_effect(pos, x, y), colour, side);
 }
 
-void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed) {
-    const PointEffect& e = point_effect(pos, x, y);
+void add_point_windows(ThreatSummary& summary, const PointEffect& e, int side, int placed) {
     KindLanes t = lanes_of(summary);
     for (int d = 0; d < DirectionCount; ++d) {
         const uint32_t view = side == 1 ? e.kinds[d] & 0xffff : e.kinds[d] >> 16;

@@ -28,8 +28,8 @@ const PointEffect& point_effect(const Position& pos, int x, int y);
 // `summary` (of `side`) with a stone of `colour` on the point `e` describes.
 ThreatSummary summary_with(const ThreatSummary& summary, const PointEffect& e, int colour, int side);
 
-// Adds the windows of `side` through the empty point (x, y) in all four
-// directions, with `placed` (0, +1 or -1) standing on it.
-void add_point_windows(ThreatSummary& summary, const Position& pos, int x, int y, int side, int placed);
+// Adds the windows of `side` through the empty point that `e` describes in all
+// four directions, with `placed` (0, +1 or -1) standing on it.
+void add_point_windows(ThreatSummary& summary, const PointEffect& e, int side, int placed);
 
 }  // namespace quintet

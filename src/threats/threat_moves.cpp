@@ -100,8 +100,9 @@ size_t defence_moves(const Position& pos, ScoredMove* list, size_t count) {
 int32_t threat_order_score(const Position& pos, int8_t x, int8_t y, int colour) {
     ThreatSummary first;
     ThreatSummary second;
-    add_point_windows(first, pos, x, y, 1, colour);
-    add_point_windows(second, pos, x, y, -1, colour);
+    const PointEffect& e = point_effect(pos, x, y);  // both colours' lines from one reading
+    add_point_windows(first, e, 1, colour);
+    add_point_windows(second, e, -1, colour);
     const int32_t va = point_value(first);
     const int32_t vb = point_value(second);
     return colour == 1 ? va - (vb >> 1) : vb - (va >> 1);
