@@ -1,0 +1,527 @@
+// An in-page stand-in for the board server's JSON API: the same routes, answered with the
+// same JSON (statuses, fields and error texts), over engines that run in the page and
+// the page's own referee. The board page runs on it unchanged when its requests are
+// routed here (see local_mode.js).
+//
+//   GET  /api/engines                      the engines, the turn time limits, max_games
+//   POST /api/games {size, players, sgf?}  a new game (201)
+//   GET  /api/games/ID?since=V             its state ({id, version, unchanged} when at V)
+//   POST /api/games/ID/move {x, y, at?}    a person's move
+//   POST /api/games/ID/undo                takes back the person's last move and the reply
+//   POST /api/games/ID/move-now {engine, turn_ms?, at?}  an engine plays for the side to move (202)
+//   POST /api/games/ID/abandon             ends the game and its engines
+//   GET  /api/games/ID/sgf                 the game record
+//
+// Each route is a function from the request to a reply; a new route or state field goes
+// in Routes or stateJson. Games are never abandoned for silence (grace_ms is null): they
+// live as long as the page.
+(function (root) {
+  'use strict';
+
+  const load = (name, file) => root[name] || (typeof require === 'function' ? require(file) : null);
+  const referee = load('QuintetReferee', './referee.js');
+  const sgf = load('QuintetSgf', './sgf.js');
+  const localEngine = load('QuintetLocalEngine', './local_engine.js');
+
+  const MaxBodyBytes = 64 * 1024;
+  const MinTurnMs = 100;
+  const MaxTurnMs = 60000;
+  const MaxInfoLines = 40;  // MESSAGE lines kept of a side's current or last search
+
+  const sideName = (side) => (side === 0 ? 'Black' : 'White');
+
+  class ApiError extends Error {
+    constructor(status, text) {
+      super(text);
+      this.status = status;
+    }
+  }
+
+  const refuse = (status, text) => { throw new ApiError(status, text); };
+
+  function jsonReply(status, value, headers = []) {
+    return { status, contentType: 'application/json', body: JSON.stringify(value),
+             headers: [['Cache-Control', 'no-store'], ...headers] };
+  }
+
+  // An integer field in [low, high]; an absent one is an error only when required.
+  function intField(body, name, low, high, fallback, required) {
+    if (!Object.prototype.hasOwnProperty.call(body, name)) {
+      if (required) refuse(400, 'missing field "' + name + '"');
+      return fallback;
+    }
+    const v = body[name];
+    if (typeof v !== 'number' || !Number.isInteger(v)) refuse(400, 'field "' + name + '" must be an integer');
+    if (v < low || v > high) refuse(400, 'field "' + name + '" must be ' + low + ' to ' + high);
+    return v;
+  }
+
+  function parseBody(text) {
+    if (!text) return {};
+    let body;
+    try {
+      body = JSON.parse(text);
+    } catch (e) {
+      refuse(400, 'the request body is not valid JSON');
+    }
+    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+      refuse(400, 'the request body must be a JSON object');
+    }
+    return body;
+  }
+
+  // An engine's MESSAGE line ("depth 5 score 12 best 7,7 ...") as an object of its words,
+  // numbers as numbers; the whole text is kept as "text".
+  function messageJson(text) {
+    const j = { text };
+    const words = text.split(' ').filter((w) => w.length > 0);
+    for (let i = 0; i + 1 < words.length; i += 2) {
+      const v = words[i + 1];
+      j[words[i]] = /^\d{1,15}$/.test(v) || /^-\d{1,14}$/.test(v) ? Number(v) : v;
+    }
+    return j;
+  }
+
+  function newGameId() {
+    const bytes = new Uint8Array(8);
+    crypto.getRandomValues(bytes);
+    return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+
+  function createLocalApi(options) {
+    const engines = options.engines;  // [{ name, start }]: start() makes a new engine
+    const maxGames = options.maxGames || 8;
+    const toleranceMs = options.toleranceMs === undefined ? 1000 : options.toleranceMs;
+    const now = () => performance.now();
+    const games = new Map();
+
+    const playerName = (p) => (p.engine ? engines[p.engineIndex].name : 'person');
+
+    function playerJson(p) {
+      if (!p.engine) return { kind: 'person', name: 'person' };
+      return { kind: 'engine', engine: p.engineIndex, name: playerName(p), turn_ms: p.turnMs };
+    }
+
+    function parsePlayer(j) {
+      if (j === null || typeof j !== 'object' || Array.isArray(j)) return [null, 'each player must be an object'];
+      if (typeof j.kind !== 'string') return [null, 'each player needs "kind": "person" or "engine"'];
+      if (j.kind === 'person') return [{ engine: false, engineIndex: 0, turnMs: 1000 }, ''];
+      if (j.kind !== 'engine') return [null, 'a player\'s kind must be "person" or "engine"'];
+      if (engines.length === 0) return [null, 'there is no engine'];
+      try {
+        const engineIndex = intField(j, 'engine', 0, engines.length - 1, 0, true);
+        const turnMs = intField(j, 'turn_ms', MinTurnMs, MaxTurnMs, 1000, false);
+        return [{ engine: true, engineIndex, turnMs }, ''];
+      } catch (e) {
+        if (e instanceof ApiError) return [null, e.message];
+        throw e;
+      }
+    }
+
+    // The result of the board so far (over, winner, reason, text, five).
+    function settleResult(game) {
+      const r = referee.judge(game.board);
+      game.over = r.over;
+      game.winner = r.winner;
+      game.reason = r.reason;
+      game.resultText = r.text;
+      game.five = r.five;
+    }
+
+    function stateJson(game) {
+      const thinking = game.thinking < 0 ? null : {
+        side: game.thinking, name: engines[game.thinkingEngine].name,
+        elapsed_ms: Math.floor(now() - game.thinkingSince),
+      };
+      return {
+        id: game.id,
+        version: game.version,
+        size: game.size,
+        players: game.players.map(playerJson),
+        moves: game.moves.map((m) => {
+          const move = { x: m.x, y: m.y, by: m.by, ms: m.ms };
+          if (m.engineIndex >= 0) move.engine = m.engineIndex;
+          return move;
+        }),
+        to_move: game.moves.length % 2,
+        over: game.over,
+        winner: game.winner,
+        reason: game.reason,
+        result: game.resultText,
+        five: game.five.map((p) => [p.x, p.y]),
+        thinking,
+        used_ms: game.usedMs.slice(),
+        info: game.info.map((log) => {
+          const side = { lines: log.lines.map(messageJson), previous: log.previous };
+          if (log.engineIndex >= 0) side.name = engines[log.engineIndex].name;
+          return side;
+        }),
+        notice: game.notice,
+      };
+    }
+
+    function changed(game) {
+      game.version++;
+      game.wake();
+    }
+
+    // Keeps the first n moves.
+    function cutGame(game, n) {
+      game.moves.length = Math.min(n, game.moves.length);
+      game.board = referee.emptyBoard(game.size);
+      game.usedMs = [0, 0];
+      game.moves.forEach((m, i) => {
+        referee.placeStone(game.board, m);
+        game.usedMs[i % 2] += m.ms;
+      });
+      settleResult(game);
+      game.notice = '';
+      game.moveNow = null;
+    }
+
+    // Whether the first n moves make a finished game (a five on the last, or a full board).
+    function overAfter(game, n) {
+      if (n === game.moves.length) return game.over;
+      const board = referee.emptyBoard(game.size);
+      for (let i = 0; i < n; i++) referee.placeStone(board, game.moves[i]);
+      return n > 0 && (referee.makesFive(board, game.moves[n - 1]) || referee.boardFull(board));
+    }
+
+    // "at": how many moves the page shows; a move played while stepped back cuts the game there.
+    const atField = (body, game) => intField(body, 'at', 0, game.moves.length, game.moves.length, false);
+
+    const thinkingRefusal = (game) => 'wait: ' + sideName(game.thinking) + "'s engine is thinking";
+
+    // ---- the engines' moves: one loop per game, like the server's worker thread ----
+
+    function nextJob(game) {
+      if (game.over || game.stopping) return null;
+      const side = game.board.stones.length % 2;
+      const job = { side, player: game.players[side], stones: game.board.stones.slice() };
+      if (game.moveNow) {
+        job.player = game.moveNow;
+        game.moveNow = null;
+      } else if (!job.player.engine) {
+        return null;
+      }
+      return job;
+    }
+
+    function recordReply(game, job, reply) {
+      const engine = engines[job.player.engineIndex].name;
+      if (reply.outcome === 'move') {
+        referee.placeStone(game.board, reply.point);
+        game.moves.push({ x: reply.point.x, y: reply.point.y, by: 'engine', engineIndex: job.player.engineIndex,
+                          ms: reply.ms });
+        game.usedMs[job.side] += reply.ms;
+        game.turnStarted = now();
+        settleResult(game);
+        return;
+      }
+      game.over = true;
+      game.winner = 1 - job.side;
+      game.reason = reply.outcome;
+      game.five = [];
+      game.notice = sideName(job.side) + "'s engine " + engine + ' ' + reply.detail;
+      game.resultText = sideName(1 - job.side) + ' wins: ' + game.notice;
+    }
+
+    async function engineLoop(game) {
+      while (!game.stopping) {
+        const job = nextJob(game);
+        if (!job) {
+          // Engines end when a game is over, and start again if it goes on (after an undo).
+          if (game.over && game.sides.some((s) => s.engine)) {
+            localEngine.endEngines(game.sides);
+          } else {
+            await new Promise((resolve) => { game.wake = resolve; });
+            game.wake = () => {};
+          }
+          continue;
+        }
+        game.thinking = job.side;
+        game.thinkingEngine = job.player.engineIndex;
+        game.thinkingSince = now();
+        const info = game.info[job.side];
+        if (info.engineIndex !== job.player.engineIndex) info.lines = [];
+        info.engineIndex = job.player.engineIndex;
+        info.previous = true;
+        game.notice = '';
+        game.version++;
+        const request = {
+          engine: job.player.engineIndex, start: engines[job.player.engineIndex].start, size: game.size,
+          turnMs: job.player.turnMs, toleranceMs, stones: job.stones,
+        };
+        const onMessage = (text) => {
+          const log = game.info[job.side];
+          if (log.previous) log.lines = [];
+          log.previous = false;
+          if (log.lines.length >= MaxInfoLines) log.lines.shift();
+          log.lines.push(text.slice(0, 200));
+          game.version++;
+        };
+        const reply = await localEngine.engineMove(game.sides[job.side], request, onMessage);
+        game.thinking = -1;
+        game.thinkingEngine = -1;
+        if (game.stopping) break;
+        recordReply(game, job, reply);
+        game.version++;
+      }
+      localEngine.endEngines(game.sides);
+    }
+
+    function addGame(game) {
+      if (games.size >= maxGames) return false;
+      game.lastSeen = game.turnStarted = now();
+      settleResult(game);
+      games.set(game.id, game);
+      engineLoop(game);
+      return true;
+    }
+
+    function abandonGame(game) {
+      games.delete(game.id);
+      game.stopping = true;
+      localEngine.endEngines(game.sides);
+      game.wake();
+    }
+
+    // ---- the routes ----
+
+    function createGame(body) {
+      const size = intField(body, 'size', 6, 30, 15, false);
+      const players = body.players;
+      if (!Array.isArray(players) || players.length !== 2) {
+        refuse(400, 'field "players" must be an array of two players, Black first');
+      }
+      const game = {
+        id: '', version: 1, size, players: [], board: referee.emptyBoard(size), moves: [], usedMs: [0, 0],
+        over: false, winner: -1, reason: '', resultText: '', five: [],
+        thinking: -1, thinkingEngine: -1, thinkingSince: 0, moveNow: null,
+        info: [0, 1].map(() => ({ engineIndex: -1, lines: [], previous: false })), notice: '',
+        turnStarted: 0, lastSeen: 0, stopping: false, wake: () => {},
+        sides: [localEngine.newSide(), localEngine.newSide()],
+      };
+      for (let side = 0; side < 2; side++) {
+        const [player, why] = parsePlayer(players[side]);
+        if (!player) refuse(400, sideName(side) + ': ' + why);
+        game.players.push(player);
+      }
+      if (Object.prototype.hasOwnProperty.call(body, 'sgf')) {
+        if (typeof body.sgf !== 'string') refuse(400, 'field "sgf" must be a string');
+        const read = sgf.readGames(body.sgf);
+        if (read.error !== undefined) refuse(400, 'the SGF record: ' + read.error);
+        const record = read.games[0];
+        game.size = record.size;
+        game.board = referee.emptyBoard(record.size);
+        record.moves.forEach((m, i) => {
+          if (i > 0 && referee.makesFive(game.board, record.moves[i - 1])) {
+            refuse(400, 'the SGF record goes on after a five at move ' + i);
+          }
+          referee.placeStone(game.board, m);
+          game.moves.push({ x: m.x, y: m.y, by: 'record', engineIndex: -1, ms: 0 });
+        });
+      }
+      game.id = newGameId();
+      if (!addGame(game)) {
+        refuse(503, maxGames + ' games are open already, one per tab: close a tab (its game ends), or wait ' +
+               "until a closed tab's game is abandoned");
+      }
+      return jsonReply(201, stateJson(game));
+    }
+
+    function playMove(game, body) {
+      game.lastSeen = now();
+      const high = game.size - 1;
+      const x = intField(body, 'x', 0, high, 0, true);
+      const y = intField(body, 'y', 0, high, 0, true);
+      const at = atField(body, game);
+      if (overAfter(game, at)) refuse(409, 'the game is over' + (at === game.moves.length ? ': ' + game.resultText : ''));
+      const side = at % 2;
+      if (game.players[side].engine) {
+        refuse(409, 'it is ' + sideName(side) + "'s turn, and " + sideName(side) + ' is an engine');
+      }
+      if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
+      for (let i = 0; i < at; i++) {
+        if (game.moves[i].x === x && game.moves[i].y === y) refuse(409, 'the point ' + x + ',' + y + ' is taken');
+      }
+      cutGame(game, at);
+      const ms = Math.floor(now() - game.turnStarted);
+      referee.placeStone(game.board, { x, y });
+      game.moves.push({ x, y, by: 'person', engineIndex: -1, ms });
+      game.usedMs[side] += ms;
+      game.turnStarted = now();
+      settleResult(game);
+      changed(game);
+      return jsonReply(200, stateJson(game));
+    }
+
+    // Takes back moves up to and including the last one made on a person's side: the
+    // person's last move and the engine's reply to it.
+    function undo(game) {
+      game.lastSeen = now();
+      if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
+      if (game.players[0].engine && game.players[1].engine) {
+        refuse(409, "undo takes back a person's move, and both players are engines");
+      }
+      let n = game.moves.length;
+      while (n > 0 && game.players[(n - 1) % 2].engine) n--;
+      if (n === 0) refuse(409, 'there is no move of a person to take back');
+      cutGame(game, n - 1);
+      game.turnStarted = now();
+      changed(game);
+      return jsonReply(200, stateJson(game));
+    }
+
+    function moveNow(game, body) {
+      if (engines.length === 0) refuse(400, 'there is no engine');
+      const engineIndex = intField(body, 'engine', 0, engines.length - 1, 0, true);
+      const turnMs = intField(body, 'turn_ms', MinTurnMs, MaxTurnMs, 1000, false);
+      game.lastSeen = now();
+      const at = atField(body, game);
+      if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
+      if (overAfter(game, at)) refuse(409, 'the game is over');
+      cutGame(game, at);
+      game.moveNow = { engine: true, engineIndex, turnMs };
+      game.turnStarted = now();
+      changed(game);
+      return jsonReply(202, stateJson(game));
+    }
+
+    function gameState(game, query) {
+      let since = null;
+      if (Object.prototype.hasOwnProperty.call(query, 'since')) {
+        const v = query.since;
+        if (!/^\d{1,18}$/.test(v)) refuse(400, '"since" must be a version number');
+        since = Number(v);
+      }
+      game.lastSeen = now();
+      if (since !== null && since === game.version) {
+        return jsonReply(200, { id: game.id, version: game.version, unchanged: true });
+      }
+      return jsonReply(200, stateJson(game));
+    }
+
+    function gameSgf(game) {
+      game.lastSeen = now();
+      const name = (p) => (p.engine ? playerName(p) + ' (' + p.turnMs + ' ms a move)' : 'person');
+      const record = {
+        size: game.size, black: name(game.players[0]), white: name(game.players[1]),
+        result: game.over ? (game.winner === 0 ? 'B+' : game.winner === 1 ? 'W+' : '0') : '',
+        resultText: game.resultText,
+        moves: game.moves.map((m, i) => {
+          let comment = '';
+          if (m.by === 'engine') {
+            comment = m.ms + ' ms';
+            if (!game.players[i % 2].engine) comment += ', move now by ' + engines[m.engineIndex].name;
+          }
+          return { x: m.x, y: m.y, opening: false, comment };
+        }),
+      };
+      return {
+        status: 200, contentType: 'application/x-go-sgf', body: sgf.writeGame(record),
+        headers: [['Content-Disposition', 'attachment; filename="quintet-' + game.id + '.sgf"'],
+                  ['Cache-Control', 'no-store']],
+      };
+    }
+
+    function engineList() {
+      return jsonReply(200, {
+        engines: engines.map((e, index) => ({ index, name: e.name })),
+        turn_ms: { min: MinTurnMs, max: MaxTurnMs },
+        max_games: maxGames,
+        grace_ms: null,
+      });
+    }
+
+    // Path parts after the first "/", as the server splits them ("/api/games/" has an empty third).
+    function splitPath(path) {
+      const parts = [];
+      let at = 1;
+      while (at <= path.length) {
+        let end = path.indexOf('/', at);
+        if (end < 0) end = path.length;
+        parts.push(path.slice(at, end));
+        at = end + 1;
+      }
+      return parts;
+    }
+
+    const GameActions = {
+      '': { method: 'GET', run: (game, body, query) => gameState(game, query) },
+      sgf: { method: 'GET', run: (game) => gameSgf(game) },
+      move: { method: 'POST', run: (game, body) => playMove(game, body) },
+      undo: { method: 'POST', run: (game) => undo(game) },
+      'move-now': { method: 'POST', run: (game, body) => moveNow(game, body) },
+      abandon: { method: 'POST', run: (game) => { abandonGame(game); return jsonReply(200, { abandoned: game.id }); } },
+    };
+
+    function route(method, path, query, bodyText) {
+      const get = method === 'GET' || method === 'HEAD';
+      const post = method === 'POST';
+      const shown = path.slice(0, 100);
+      const parts = splitPath(path);
+      if (parts.length < 2 || parts[0] !== 'api') refuse(404, 'there is no page ' + shown);
+      const wrongMethod = (allowed) => {
+        const reply = jsonReply(405, { error: 'use ' + allowed + ' for ' + shown });
+        reply.headers.push(['Allow', allowed]);
+        return reply;
+      };
+      if (parts.length === 2 && parts[1] === 'engines') return get ? engineList() : wrongMethod('GET');
+      if (parts[1] !== 'games' || parts.length > 4) refuse(404, 'there is no page ' + shown);
+      const body = post ? parseBody(bodyText) : {};
+      if (parts.length === 2) return post ? createGame(body) : wrongMethod('POST');
+      const game = games.get(parts[2]);
+      const action = parts.length === 4 ? parts[3] : '';
+      const known = Object.prototype.hasOwnProperty.call(GameActions, action) ? GameActions[action] : null;
+      if (!known) refuse(404, 'there is no page ' + shown);
+      if (known.method === 'GET' && !get) return wrongMethod('GET');
+      if (known.method === 'POST' && !post) return wrongMethod('POST');
+      if (!game) refuse(404, 'there is no game ' + parts[2].slice(0, 40) + ' (it may have ended: start a new one)');
+      return known.run(game, body, query);
+    }
+
+    // A request as the server gets it: { status, contentType, body (text), headers }.
+    async function request(method, target, bodyText = '') {
+      if (options.ready) await options.ready;
+      const q = target.indexOf('?');
+      const path = q < 0 ? target : target.slice(0, q);
+      const query = {};
+      if (q >= 0) {
+        for (const [k, v] of new URLSearchParams(target.slice(q + 1))) if (!(k in query)) query[k] = v;
+      }
+      const bytes = typeof TextEncoder === 'function' ? new TextEncoder().encode(bodyText).length : bodyText.length;
+      if (bytes > MaxBodyBytes) return jsonReply(413, { error: 'the request body is over ' + MaxBodyBytes / 1024 + ' KiB' });
+      try {
+        return route(method.toUpperCase(), path, query, bodyText);
+      } catch (e) {
+        if (e instanceof ApiError) return jsonReply(e.status, { error: e.message });
+        return jsonReply(500, { error: 'internal error: ' + e.message });
+      }
+    }
+
+    // As the page's api(): the answer's JSON, or an Error with the status and the error text.
+    async function call(method, path, body) {
+      const reply = await request(method, path, body === undefined ? '' : JSON.stringify(body));
+      let data = null;
+      try { data = JSON.parse(reply.body); } catch (e) { /* not JSON */ }
+      if (reply.status < 200 || reply.status > 299) {
+        const error = new Error((data && data.error) || 'the server answered ' + reply.status);
+        error.status = reply.status;
+        throw error;
+      }
+      return data;
+    }
+
+    // Ends every game and its engines.
+    function close() {
+      for (const game of Array.from(games.values())) abandonGame(game);
+    }
+
+    return { request, call, close };
+  }
+
+  const api = { createLocalApi, messageJson };
+  root.QuintetLocalApi = api;
+  if (typeof module === 'object' && module.exports) module.exports = api;
+})(typeof globalThis !== 'undefined' ? globalThis : this);
