@@ -9,16 +9,11 @@
 #if !defined(__cpp_lib_smart_ptr_for_overwrite)
 namespace std {
 
+// The array form, the one the engine uses: n default-initialised elements.
 template <class T>
-    requires is_unbounded_array_v<T>
 unique_ptr<T> make_unique_for_overwrite(size_t n) {
+    static_assert(is_unbounded_array_v<T>, "only the array form is provided");
     return unique_ptr<T>(new remove_extent_t<T>[n]);
-}
-
-template <class T>
-    requires(!is_array_v<T>)
-unique_ptr<T> make_unique_for_overwrite() {
-    return unique_ptr<T>(new T);
 }
 
 }  // namespace std
