@@ -94,7 +94,24 @@ function workerReplies(text) {
   });
 }
 
+// A worker whose engine cannot start says so through the worker's error, and ends.
+function brokenWorker() {
+  return new Promise((resolve, reject) => {
+    const broken = workerText.split("wasm: '").join("wasm: 'AAAA");
+    const engine = startEngine(() => workerFromText(broken));
+    const timer = setTimeout(() => reject(new Error('a worker that cannot start did not say so')), 30000);
+    engine.onLine = (line) => reject(new Error('a worker that cannot start answered ' + line));
+    engine.onExit = (detail) => {
+      clearTimeout(timer);
+      if (!/cannot run/.test(detail)) reject(new Error('a worker that cannot start ended with "' + detail + '"'));
+      else resolve(detail);
+    };
+    engine.send('START 15\n');
+  });
+}
+
 async function main() {
+  console.log('a worker with a broken engine: ' + await brokenWorker());
   for (const session of Sessions) {
     const expected = nativeReplies(session.text).map(masked);
     const got = (await workerReplies(session.text)).map(masked);

@@ -230,7 +230,7 @@ async function engineGames(api) {
     if (reply.by !== 'engine' || reply.engine !== 0 || reply.ms > 300 + 1000) fail('the reply ' + json(reply));
   }
   const info = state.info[1];
-  if (info.name !== engine.name && !info.name.startsWith('quintet') || info.lines.length === 0) {
+  if (!info.name || !info.name.startsWith('quintet') || info.lines.length === 0) {
     fail('the engine panel is empty: ' + json(info));
   }
   if (!info.lines.every((l) => typeof l.depth === 'number' && typeof l.nodes === 'number' && /^\d+,\d+$/.test(l.best))) {

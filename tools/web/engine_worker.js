@@ -34,7 +34,7 @@
       const bytes = bytesOf(module.wasm);
       if (WebAssembly.validate(bytes)) return { factory: module.factory, bytes };
     }
-    throw new Error('this browser cannot run the engine: it lacks WebAssembly');
+    throw new Error('the engine cannot run in this browser: it refuses the engine\'s WebAssembly');
   }
 
   // A failure is thrown outside any promise, so that the page sees the worker's error event.

@@ -30,14 +30,12 @@
 
   const sideName = (side) => (side === 0 ? 'Black' : 'White');
 
-  class ApiError extends Error {
-    constructor(status, text) {
-      super(text);
-      this.status = status;
-    }
+  // A refused request: thrown by a route, answered with its status and {error: text}.
+  function refuse(status, text) {
+    const error = new Error(text);
+    error.refusal = status;
+    throw error;
   }
-
-  const refuse = (status, text) => { throw new ApiError(status, text); };
 
   function jsonReply(status, value, headers = []) {
     return { status, contentType: 'application/json', body: JSON.stringify(value),
@@ -113,7 +111,7 @@
         const turnMs = intField(j, 'turn_ms', MinTurnMs, MaxTurnMs, 1000, false);
         return [{ engine: true, engineIndex, turnMs }, ''];
       } catch (e) {
-        if (e instanceof ApiError) return [null, e.message];
+        if (e.refusal) return [null, e.message];
         throw e;
       }
     }
@@ -495,7 +493,7 @@
       try {
         return route(method.toUpperCase(), path, query, bodyText);
       } catch (e) {
-        if (e instanceof ApiError) return jsonReply(e.status, { error: e.message });
+        if (e.refusal) return jsonReply(e.refusal, { error: e.message });
         return jsonReply(500, { error: 'internal error: ' + e.message });
       }
     }

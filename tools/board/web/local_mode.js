@@ -9,13 +9,21 @@
   const isApi = (url) => typeof url === 'string' && url.startsWith('/api/');
 
   // The first engine tells the engine's name (ABOUT) and is then kept for the first game,
-  // so that the first move does not wait for a second start.
-  let spare = QuintetEngines.startEngine();
+  // so that the first move does not wait for a second start. An engine that cannot start
+  // leaves the page working: the game that asks it for a move says what went wrong.
+  let spare = null;
   const ready = new Promise((resolve) => {
+    setTimeout(() => resolve('quintet'), 10000);
+    try {
+      spare = QuintetEngines.startEngine();
+    } catch (e) {
+      resolve('quintet');
+      return;
+    }
     spare.onLine = (line) => resolve(QuintetLocalEngine.nameFromAbout(line) || 'quintet');
-    spare.onExit = (detail) => {
+    spare.onExit = () => {
       spare = null;
-      resolve('quintet (' + detail + ')');
+      resolve('quintet');
     };
     spare.send('ABOUT\n');
   });
