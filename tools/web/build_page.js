@@ -50,9 +50,9 @@ function scriptText(text, what) {
 function workerScript(args) {
   const factories = [];
   const entries = [];
-  for (const spec of args.modules) {
-    const [kind, jsFile, wasmFile] = spec.split(':');
-    if (!['simd', 'plain'].includes(kind) || !jsFile || !wasmFile) fail('--module wants simd|plain:JS:WASM, not ' + spec);
+  for (const given of args.modules) {
+    const [kind, jsFile, wasmFile] = given.split(':');
+    if (!['simd', 'plain'].includes(kind) || !jsFile || !wasmFile) fail('--module wants simd|plain:JS:WASM, not ' + given);
     const js = read(jsFile).split(path.basename(wasmFile)).join('quintet-engine.wasm');
     let index = factories.indexOf(js);
     if (index < 0) index = factories.push(js) - 1;

@@ -1,7 +1,7 @@
 // An in-page stand-in for the board server's JSON API: the same routes, answered with the
-// same JSON (statuses, fields and error texts), over engines that run in the page and
-// the page's own referee. The board page runs on it unchanged when its requests are
-// routed here (see local_mode.js).
+// same JSON (statuses, fields and error texts), over the games kept in the page
+// (local_games.js), whose engines run in the page. The board page runs on it unchanged
+// when its requests are routed here (see local_mode.js).
 //
 //   GET  /api/engines                      the engines, the turn time limits, max_games
 //   POST /api/games {size, players, sgf?}  a new game (201)
@@ -12,8 +12,8 @@
 //   POST /api/games/ID/abandon             ends the game and its engines
 //   GET  /api/games/ID/sgf                 the game record
 //
-// Each route is a function from the request to a reply; a new route or state field goes
-// in Routes or stateJson. Games are never abandoned for silence (grace_ms is null): they
+// Each route is a function from the request to a reply; a new route of a game goes in
+// GameActions, a new state field in stateJson. Games are never abandoned for silence (grace_ms is null): they
 // live as long as the page.
 (function (root) {
   'use strict';
@@ -21,14 +21,13 @@
   const load = (name, file) => root[name] || (typeof require === 'function' ? require(file) : null);
   const referee = load('QuintetReferee', './referee.js');
   const sgf = load('QuintetSgf', './sgf.js');
-  const localEngine = load('QuintetLocalEngine', './local_engine.js');
+  const localGames = load('QuintetLocalGames', './local_games.js');
 
   const MaxBodyBytes = 64 * 1024;
   const MinTurnMs = 100;
   const MaxTurnMs = 60000;
-  const MaxInfoLines = 40;  // MESSAGE lines kept of a side's current or last search
 
-  const sideName = (side) => (side === 0 ? 'Black' : 'White');
+  const sideName = localGames.sideName;
 
   // A refused request: thrown by a route, answered with its status and {error: text}.
   function refuse(status, text) {
@@ -91,7 +90,7 @@
     const maxGames = options.maxGames || 8;
     const toleranceMs = options.toleranceMs === undefined ? 1000 : options.toleranceMs;
     const now = () => performance.now();
-    const games = new Map();
+    const games = localGames.createGames(engines, maxGames, toleranceMs);
 
     const playerName = (p) => (p.engine ? engines[p.engineIndex].name : 'person');
 
@@ -114,16 +113,6 @@
         if (e.refusal) return [null, e.message];
         throw e;
       }
-    }
-
-    // The result of the board so far (over, winner, reason, text, five).
-    function settleResult(game) {
-      const r = referee.judge(game.board);
-      game.over = r.over;
-      game.winner = r.winner;
-      game.reason = r.reason;
-      game.resultText = r.text;
-      game.five = r.five;
     }
 
     function stateJson(game) {
@@ -158,131 +147,10 @@
       };
     }
 
-    function changed(game) {
-      game.version++;
-      game.wake();
-    }
-
-    // Keeps the first n moves.
-    function cutGame(game, n) {
-      game.moves.length = Math.min(n, game.moves.length);
-      game.board = referee.emptyBoard(game.size);
-      game.usedMs = [0, 0];
-      game.moves.forEach((m, i) => {
-        referee.placeStone(game.board, m);
-        game.usedMs[i % 2] += m.ms;
-      });
-      settleResult(game);
-      game.notice = '';
-      game.moveNow = null;
-    }
-
-    // Whether the first n moves make a finished game (a five on the last, or a full board).
-    function overAfter(game, n) {
-      if (n === game.moves.length) return game.over;
-      const board = referee.emptyBoard(game.size);
-      for (let i = 0; i < n; i++) referee.placeStone(board, game.moves[i]);
-      return n > 0 && (referee.makesFive(board, game.moves[n - 1]) || referee.boardFull(board));
-    }
-
     // "at": how many moves the page shows; a move played while stepped back cuts the game there.
     const atField = (body, game) => intField(body, 'at', 0, game.moves.length, game.moves.length, false);
 
     const thinkingRefusal = (game) => 'wait: ' + sideName(game.thinking) + "'s engine is thinking";
-
-    // ---- the engines' moves: one loop per game, like the server's worker thread ----
-
-    function nextJob(game) {
-      if (game.over || game.stopping) return null;
-      const side = game.board.stones.length % 2;
-      const job = { side, player: game.players[side], stones: game.board.stones.slice() };
-      if (game.moveNow) {
-        job.player = game.moveNow;
-        game.moveNow = null;
-      } else if (!job.player.engine) {
-        return null;
-      }
-      return job;
-    }
-
-    function recordReply(game, job, reply) {
-      const engine = engines[job.player.engineIndex].name;
-      if (reply.outcome === 'move') {
-        referee.placeStone(game.board, reply.point);
-        game.moves.push({ x: reply.point.x, y: reply.point.y, by: 'engine', engineIndex: job.player.engineIndex,
-                          ms: reply.ms });
-        game.usedMs[job.side] += reply.ms;
-        game.turnStarted = now();
-        settleResult(game);
-        return;
-      }
-      game.over = true;
-      game.winner = 1 - job.side;
-      game.reason = reply.outcome;
-      game.five = [];
-      game.notice = sideName(job.side) + "'s engine " + engine + ' ' + reply.detail;
-      game.resultText = sideName(1 - job.side) + ' wins: ' + game.notice;
-    }
-
-    async function engineLoop(game) {
-      while (!game.stopping) {
-        const job = nextJob(game);
-        if (!job) {
-          // Engines end when a game is over, and start again if it goes on (after an undo).
-          if (game.over && game.sides.some((s) => s.engine)) {
-            localEngine.endEngines(game.sides);
-          } else {
-            await new Promise((resolve) => { game.wake = resolve; });
-            game.wake = () => {};
-          }
-          continue;
-        }
-        game.thinking = job.side;
-        game.thinkingEngine = job.player.engineIndex;
-        game.thinkingSince = now();
-        const info = game.info[job.side];
-        if (info.engineIndex !== job.player.engineIndex) info.lines = [];
-        info.engineIndex = job.player.engineIndex;
-        info.previous = true;
-        game.notice = '';
-        game.version++;
-        const request = {
-          engine: job.player.engineIndex, start: engines[job.player.engineIndex].start, size: game.size,
-          turnMs: job.player.turnMs, toleranceMs, stones: job.stones,
-        };
-        const onMessage = (text) => {
-          const log = game.info[job.side];
-          if (log.previous) log.lines = [];
-          log.previous = false;
-          if (log.lines.length >= MaxInfoLines) log.lines.shift();
-          log.lines.push(text.slice(0, 200));
-          game.version++;
-        };
-        const reply = await localEngine.engineMove(game.sides[job.side], request, onMessage);
-        game.thinking = -1;
-        game.thinkingEngine = -1;
-        if (game.stopping) break;
-        recordReply(game, job, reply);
-        game.version++;
-      }
-      localEngine.endEngines(game.sides);
-    }
-
-    function addGame(game) {
-      if (games.size >= maxGames) return false;
-      game.lastSeen = game.turnStarted = now();
-      settleResult(game);
-      games.set(game.id, game);
-      engineLoop(game);
-      return true;
-    }
-
-    function abandonGame(game) {
-      games.delete(game.id);
-      game.stopping = true;
-      localEngine.endEngines(game.sides);
-      game.wake();
-    }
 
     // ---- the routes ----
 
@@ -292,14 +160,7 @@
       if (!Array.isArray(players) || players.length !== 2) {
         refuse(400, 'field "players" must be an array of two players, Black first');
       }
-      const game = {
-        id: '', version: 1, size, players: [], board: referee.emptyBoard(size), moves: [], usedMs: [0, 0],
-        over: false, winner: -1, reason: '', resultText: '', five: [],
-        thinking: -1, thinkingEngine: -1, thinkingSince: 0, moveNow: null,
-        info: [0, 1].map(() => ({ engineIndex: -1, lines: [], previous: false })), notice: '',
-        turnStarted: 0, lastSeen: 0, stopping: false, wake: () => {},
-        sides: [localEngine.newSide(), localEngine.newSide()],
-      };
+      const game = games.newGame('', size, []);
       for (let side = 0; side < 2; side++) {
         const [player, why] = parsePlayer(players[side]);
         if (!player) refuse(400, sideName(side) + ': ' + why);
@@ -321,7 +182,7 @@
         });
       }
       game.id = newGameId();
-      if (!addGame(game)) {
+      if (!games.addGame(game)) {
         refuse(503, maxGames + ' games are open already, one per tab: close a tab (its game ends), or wait ' +
                "until a closed tab's game is abandoned");
       }
@@ -334,7 +195,7 @@
       const x = intField(body, 'x', 0, high, 0, true);
       const y = intField(body, 'y', 0, high, 0, true);
       const at = atField(body, game);
-      if (overAfter(game, at)) refuse(409, 'the game is over' + (at === game.moves.length ? ': ' + game.resultText : ''));
+      if (games.overAfter(game, at)) refuse(409, 'the game is over' + (at === game.moves.length ? ': ' + game.resultText : ''));
       const side = at % 2;
       if (game.players[side].engine) {
         refuse(409, 'it is ' + sideName(side) + "'s turn, and " + sideName(side) + ' is an engine');
@@ -343,14 +204,14 @@
       for (let i = 0; i < at; i++) {
         if (game.moves[i].x === x && game.moves[i].y === y) refuse(409, 'the point ' + x + ',' + y + ' is taken');
       }
-      cutGame(game, at);
+      games.cutGame(game, at);
       const ms = Math.floor(now() - game.turnStarted);
       referee.placeStone(game.board, { x, y });
       game.moves.push({ x, y, by: 'person', engineIndex: -1, ms });
       game.usedMs[side] += ms;
       game.turnStarted = now();
-      settleResult(game);
-      changed(game);
+      games.settleResult(game);
+      games.changed(game);
       return jsonReply(200, stateJson(game));
     }
 
@@ -365,9 +226,9 @@
       let n = game.moves.length;
       while (n > 0 && game.players[(n - 1) % 2].engine) n--;
       if (n === 0) refuse(409, 'there is no move of a person to take back');
-      cutGame(game, n - 1);
+      games.cutGame(game, n - 1);
       game.turnStarted = now();
-      changed(game);
+      games.changed(game);
       return jsonReply(200, stateJson(game));
     }
 
@@ -378,11 +239,11 @@
       game.lastSeen = now();
       const at = atField(body, game);
       if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
-      if (overAfter(game, at)) refuse(409, 'the game is over');
-      cutGame(game, at);
+      if (games.overAfter(game, at)) refuse(409, 'the game is over');
+      games.cutGame(game, at);
       game.moveNow = { engine: true, engineIndex, turnMs };
       game.turnStarted = now();
-      changed(game);
+      games.changed(game);
       return jsonReply(202, stateJson(game));
     }
 
@@ -451,7 +312,7 @@
       move: { method: 'POST', run: (game, body) => playMove(game, body) },
       undo: { method: 'POST', run: (game) => undo(game) },
       'move-now': { method: 'POST', run: (game, body) => moveNow(game, body) },
-      abandon: { method: 'POST', run: (game) => { abandonGame(game); return jsonReply(200, { abandoned: game.id }); } },
+      abandon: { method: 'POST', run: (game) => { games.abandonGame(game); return jsonReply(200, { abandoned: game.id }); } },
     };
 
     function route(method, path, query, bodyText) {
@@ -469,7 +330,7 @@
       if (parts[1] !== 'games' || parts.length > 4) refuse(404, 'there is no page ' + shown);
       const body = post ? parseBody(bodyText) : {};
       if (parts.length === 2) return post ? createGame(body) : wrongMethod('POST');
-      const game = games.get(parts[2]);
+      const game = games.find(parts[2]);
       const action = parts.length === 4 ? parts[3] : '';
       const known = Object.prototype.hasOwnProperty.call(GameActions, action) ? GameActions[action] : null;
       if (!known) refuse(404, 'there is no page ' + shown);
@@ -511,12 +372,8 @@
       return data;
     }
 
-    // Ends every game and its engines.
-    function close() {
-      for (const game of Array.from(games.values())) abandonGame(game);
-    }
-
-    return { request, call, close };
+    // close() ends every game and its engines.
+    return { request, call, close: games.close };
   }
 
   const api = { createLocalApi, messageJson };
