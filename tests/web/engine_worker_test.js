@@ -2,7 +2,9 @@
 // Protocol sessions through the page's engine worker, the script quintet.html carries, run
 // in a node worker thread and started by the page's engine client: each session, fed in
 // pieces that cut words, lines and BOARD blocks, must get the native engine's replies line
-// for line (MESSAGE lines too, but for their times), and END must end the worker.
+// for line (MESSAGE lines too, but for their times), and END must end the worker. One
+// session again with the SIMD build refused, as a browser without SIMD does; and a worker
+// whose engine cannot start must say so.
 //
 // usage: engine_worker_test.js QUINTET_HTML WORKER_JS PBRAIN_QUINTET
 'use strict';
@@ -79,9 +81,9 @@ function nativeReplies(text) {
   return r.stdout.split('\n').filter((l) => l.length > 0);
 }
 
-function workerReplies(text) {
+function workerReplies(text, script = workerText) {
   return new Promise((resolve, reject) => {
-    const engine = startEngine(() => workerFromText(workerText));
+    const engine = startEngine(() => workerFromText(script));
     const lines = [];
     const timer = setTimeout(() => reject(new Error('no END after 120 s; lines so far: ' + lines.join(' | '))), 120000);
     engine.onLine = (line) => lines.push(line);
@@ -121,6 +123,16 @@ async function main() {
     }
     console.log(`${session.name}: ${got.length} lines, as native`);
   }
+  // A browser without WebAssembly SIMD refuses the first build and gets the one without.
+  const session = Sessions[1];
+  const withoutSimd = workerText.replace("simd: true, factory: factories[0], wasm: '", "simd: true, factory: factories[0], wasm: 'AAAA");
+  if (withoutSimd === workerText) fail('the worker script has no SIMD build first');
+  const expected = nativeReplies(session.text).map(masked);
+  const got = (await workerReplies(session.text, withoutSimd)).map(masked);
+  if (got.join('\n') !== expected.join('\n')) {
+    fail(`${session.name}, without SIMD:\n  native: ${expected.join(' | ')}\n  worker: ${got.join(' | ')}`);
+  }
+  console.log(`${session.name}, the build without SIMD: ${got.length} lines, as native`);
 }
 
 main().catch((e) => fail(e.stack || String(e)));

@@ -9,9 +9,9 @@
 // The page builder puts in front of this script the engine modules (QUINTET_ENGINE_MODULES:
 // each a module factory and its WebAssembly bytes in base64, with SIMD and without), so the
 // worker fetches nothing and can be started from a Blob URL of the page's own text.
-'use strict';
-
 (function () {
+  'use strict';
+
   // The browser's memory limit, sent before anything else: the engine keeps the
   // WebAssembly memory it uses under 128 MiB less its 16 MiB reserve, so two engines
   // (one game between engines) stay well inside what a phone gives a page.
