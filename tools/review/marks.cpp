@@ -3,11 +3,32 @@
 #include "search/weights.h"
 
 namespace quintet::review {
-namespace {
+namespace {}  // namespace
 
-bool engine_proves_loss(const EngineView& engine) { return engine.searched && engine.score == LossScore; }
-
-}  // namespace
+BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k) {
+    BlackView view;
+    const size_t stones = game.record.moves.size();
+    for (; k <= stones; ++k) {
+        const int to_move = k % 2 == 0 ? 1 : -1;
+        const PositionFacts& f = facts.positions[k];
+        if (k == stones && game.winner != 0) {
+            view.winner = game.winner;
+        } else if (f.win == Proof::Yes) {
+            view.winner = to_move;
+        } else if (f.lost == Proof::Yes) {
+            view.winner = -to_move;
+        } else if (f.engine.searched && (f.engine.score == WinScore || f.engine.score == LossScore)) {
+            view.winner = f.engine.score == WinScore ? to_move : -to_move;
+        } else if (f.engine.searched) {
+            view.black_score = to_move * f.engine.score;
+        } else if (k < stones && f.engine.move && f.engine.move->x == game.record.moves[k].point.x &&
+                   f.engine.move->y == game.record.moves[k].point.y) {
+            continue;  // the one move to play was played: the value after it
+        }
+        return view;
+    }
+    return view;
+}
 
 bool judged(const ReviewGame& game, size_t index) {
     const sgf::RecordMove& m = game.record.moves[index];
@@ -47,10 +68,12 @@ MoveVerdict judge_move(const ReviewGame& game, const GameFacts& facts, size_t in
         v.starts = !won_already;
         return v;
     }
+    // A proof that the mover still wins after all, or was lost already, withdraws the mark.
+    const int mover = index % 2 == 0 ? 1 : -1;
     v.misses = before.win == Proof::Yes && after.lost == Proof::No && checks.win_kept == Proof::No &&
-               !engine_proves_loss(after.engine);
+               black_view(game, facts, index + 1).winner != mover;
     v.lets_in = after.win == Proof::Yes && before.lost != Proof::Yes && checks.kept_out == Proof::Yes &&
-                !engine_proves_loss(before.engine);
+                black_view(game, facts, index).winner != -mover;
     return v;
 }
 

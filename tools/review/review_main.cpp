@@ -83,18 +83,14 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "Reviews finished games with the engine's own searches. For every position: whether the side to move\n"
-        "forces a win that the threat search proves (and the forcing line), and the engine's move and score.\n"
-        "For every move: whether it keeps or starts a proven win, misses one, or lets one in. Reads an SGF file\n"
-        "(one or more games, setup stones included) or a move list \"x,y x,y ...\", from FILE or standard input.",
-        "review"};
+    CLI::App app{"", "review"};
+    app.get_formatter()->label("Usage", "usage");
     std::string input, out_path, svg_dir;
     int size = 15;
     ReviewOptions options;
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool json = false, every_move = false;
-    app.add_option("FILE", input, "the game record; '-' or none: standard input");
+    app.add_option("RECORD", input, "the game record; '-' or none: standard input")->type_name("FILE");
     app.add_option("--size", size, "board size of a move list (an SGF record has its own)")
         ->check(CLI::Range(6, 30))
         ->capture_default_str();
@@ -102,19 +98,24 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 3600000))
         ->capture_default_str();
     app.add_option("--proof-ms", options.budgets.proof_ms,
-                   "at most this long for the threat searches of one position, and again for one move's checks; "
-                   "what it cuts short is marked undecided and never called a mistake")
+                   "the threat searches' budget for each position and each move's checks; what it cuts short "
+                   "is undecided, never a mistake")
         ->check(CLI::Range(1, 3600000))
         ->capture_default_str();
     app.add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
         ->check(CLI::Range(1, 256));
     app.add_flag("--json", json, "print the review as JSON instead of the summary");
     app.add_flag("--every-move", every_move, "the summary lists every move, not only the marked ones");
-    app.add_option("--out", out_path, "write the games again as SGF with the review in them");
-    app.add_option("--svg", svg_dir, "write a score graph of each game: DIR/review-001.svg, ...");
+    app.add_option("--out", out_path, "write the games again as SGF with the review in them")->type_name("FILE");
+    app.add_option("--svg", svg_dir, "write a score graph of each game: DIR/review-001.svg, ...")->type_name("DIR");
     app.footer(
-        "Runs in about (positions / jobs) x (turn-ms + the threat searches, at most proof-ms) and as much again for\n"
-        "the few moves that need more checks. Exit status 0 when reviewed, 1 for a record it refuses (nothing is\n"
+        "Reviews finished games with the engine's own searches. For every position: whether the side to move\n"
+        "forces a win that the threat search proves, with the forcing line, and the engine's move and score at\n"
+        "--turn-ms. For every move: whether it keeps or starts a proven win, misses one, or lets one in; only\n"
+        "what is proven is called a mistake. RECORD is SGF (one or more games, setup stones included) or a move\n"
+        "list \"x,y x,y ...\" in protocol coordinates.\n"
+        "Takes about (positions / jobs) x (turn-ms + at most proof-ms), and at most proof-ms more for each of the\n"
+        "few moves that need more checks. Exit status 0 when reviewed, 1 for a record it refuses (nothing is\n"
         "written then), 2 for bad options.");
     try {
         app.parse(argc, argv);

@@ -83,27 +83,7 @@ bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& opt
 }
 
 BlackView black_view(const ReviewGame& game, const GameReview& review, size_t k) {
-    BlackView view;
-    const size_t stones = game.record.moves.size();
-    for (; k <= stones; ++k) {
-        const int to_move = k % 2 == 0 ? 1 : -1;
-        const PositionFacts& f = review.facts.positions[k];
-        if (k == stones && game.winner != 0) {
-            view.winner = game.winner;
-        } else if (f.win == Proof::Yes) {
-            view.winner = to_move;
-        } else if (f.lost == Proof::Yes) {
-            view.winner = -to_move;
-        } else if (f.engine.searched && (f.engine.score == WinScore || f.engine.score == LossScore)) {
-            view.winner = f.engine.score == WinScore ? to_move : -to_move;
-        } else if (f.engine.searched) {
-            view.black_score = to_move * f.engine.score;
-        } else if (k < stones && f.engine.move) {
-            continue;  // one move to play: the value after it
-        }
-        return view;
-    }
-    return view;
+    return black_view(game, review.facts, k);
 }
 
 ForcingLine explaining_line(const ReviewGame& game, const GameReview& review, size_t index) {

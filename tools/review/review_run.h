@@ -25,13 +25,7 @@ struct GameReview {
 bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& options, std::vector<GameReview>& reviews,
                   std::string& error);
 
-// A position's value from Black's side: a proven winner, or the engine's score.
-struct BlackView {
-    int winner = 0;                      // +1 or -1 when the position is proven won for that side
-    std::optional<int32_t> black_score;  // otherwise the engine's score for Black, when it searched
-};
-// Position k (after k stones). A position the engine answered without a search (one move to
-// play) takes the value of the position after that move.
+// Position k's value from Black's side (see marks.h).
 BlackView black_view(const ReviewGame& game, const GameReview& review, size_t k);
 
 // The forcing line that explains a move's verdict: the win the mover missed (from before the
