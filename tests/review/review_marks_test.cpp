@@ -4,6 +4,7 @@
 // when the check that gives its mark is taken out.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ const MarksCase Cases[] = {
     {"SetupStonesWhiteFirst", "(;GM[4]SZ[15]PL[W]AB[hg][jf][aa][oo][oa]AW[gh][hh][if][ig];W[mm];B[ih])", 15, "1:misses",
      "8,7"},
 };
+
+void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
 
 class ReviewMarks : public testing::TestWithParam<MarksCase> {};
 
@@ -145,6 +148,8 @@ const VerdictCase VerdictCases[] = {
     {"TheEnginesScoreAloneIsNoMark", Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, 500, WinScore,
      false, ""},
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
 
 class VerdictRules : public testing::TestWithParam<VerdictCase> {};
 
