@@ -107,6 +107,17 @@ std::string review_text(const std::vector<ReviewGame>& games, const std::vector<
             }
         }
         if (marked == 0) out += "  nothing proven: no forced win missed, let in or started\n";
+        size_t undecided = 0;
+        for (size_t k = game.setup; k < review.facts.positions.size(); ++k) {
+            const PositionFacts& f = review.facts.positions[k];
+            const MoveChecks* c = k < review.facts.checks.size() ? &review.facts.checks[k] : nullptr;
+            if (f.win == Proof::Undecided || f.lost == Proof::Undecided ||
+                (c != nullptr && (c->win_kept == Proof::Undecided || c->kept_out == Proof::Undecided)))
+                ++undecided;
+        }
+        if (undecided > 0)
+            out += "  undecided: " + std::to_string(undecided) +
+                   " positions or moves whose threat searches ran out of --proof-ms (never marked)\n";
         out += "  proven mistakes: Black " + std::to_string(mistakes[0]) + ", White " + std::to_string(mistakes[1]) +
                "; moves unlike the engine's choice: " + std::to_string(differ) + "\n";
     }
