@@ -134,7 +134,7 @@ def rss_kib(pid):
 def main():
     board, engine = sys.argv[1], sys.argv[2]
     out = subprocess.run([board, "--help"], capture_output=True, text=True, timeout=10)
-    if out.returncode != 0 or not out.stdout.startswith("usage: quintet-board "):
+    if out.returncode != 0 or "Usage: quintet-board" not in out.stdout or "--engine" not in out.stdout:
         fail(f"--help: status {out.returncode}, {out.stdout!r}")
     with tempfile.NamedTemporaryFile() as plain:  # mode 0600: not executable
         out = subprocess.run([board, "--engine", plain.name], capture_output=True, text=True, timeout=10)
@@ -206,7 +206,8 @@ def main():
         _, state = call(base, "POST", "/api/games", {"size": 20, "players": [{"kind": "person"}, {"kind": "person"}]})
         gid = state["id"]
         for i in range(30):
-            call(base, "POST", f"/api/games/{gid}/move", {"x": i % 20, "y": i // 20 * 2})
+            call(base, "POST", f"/api/games/{gid}/move", {"x": i % 20, "y": i // 20 * 2, "version": state["version"]})
+            state = call(base, "GET", f"/api/games/{gid}")[1]
         for i in range(500):
             call(base, "GET", f"/api/games/{gid}")
         before = rss_kib(proc.pid)
