@@ -32,6 +32,7 @@ struct Options {
     std::string host = "127.0.0.1";
     std::vector<std::string> engines;
     int grace_ms = 180000;
+    int leave_grace_ms = 10000;
     bool token = false;
 };
 
@@ -104,11 +105,16 @@ int main(int argc, char** argv) {
     app.add_option("--grace-ms", options.grace_ms, "for tests: end a game whose page has not polled for N ms")
         ->check(CLI::Range(100, INT_MAX))
         ->default_val(180000);
+    app.add_option("--leave-grace-ms", options.leave_grace_ms,
+                   "for tests: end a game N ms after its page said it was going, unless it comes back")
+        ->check(CLI::Range(100, INT_MAX))
+        ->default_val(10000);
     CLI11_PARSE(app, argc, argv);
     if (options.engines.empty()) options.engines.push_back(own_folder() + "/pbrain-quintet");
 
     Registry registry;
     registry.config.grace_ms = options.grace_ms;
+    registry.config.leave_grace_ms = options.leave_grace_ms;
     for (const std::string& path : options.engines) {
         if (!executable_file(path)) {
             std::fprintf(stderr, "quintet-board: the engine %s is not an executable file\n", path.c_str());

@@ -144,6 +144,11 @@ void mark_thinking(const BoardConfig& config, Game& game) {
     game.thinking = side;
     game.thinking_engine = player.engine_index;
     game.thinking_since = Clock::now();
+    // The lines on show are the last search's until this one sends its first.
+    EngineInfoLog& info = game.info[side];
+    if (info.engine_index != player.engine_index) info.lines.clear();
+    info.engine_index = player.engine_index;
+    info.previous = true;
 }
 
 void settle_result(Game& game) {
