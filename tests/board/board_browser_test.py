@@ -20,14 +20,13 @@ usage: board_browser_test.py QUINTET_BOARD PBRAIN_QUINTET CHROMIUM CHROMEDRIVER 
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
 import urllib.request
 
-from board_processes import children
+from board_processes import children, start_board
 
 SKIP = 77
 
@@ -73,17 +72,11 @@ def wait_until(what, seconds, why):
 LEAVE_GRACE_MS = 2000
 
 
-def start_board():
-    proc = subprocess.Popen([board_exe, "--port", "0", "--engine", engine_exe, "--leave-grace-ms",
-                             str(LEAVE_GRACE_MS)], stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline()
-    while line and "open http" not in line:
-        line = proc.stdout.readline()
-    m = re.search(r"open (http://127\.0\.0\.1:\d+/)", line)
-    if not m:
-        proc.kill()
+def start():
+    started = start_board(board_exe, engine_exe, "--leave-grace-ms", str(LEAVE_GRACE_MS))
+    if not started:
         fail("quintet-board did not print its address")
-    return proc, m.group(1)
+    return started[0], started[1] + "/"
 
 
 def stones(d):
@@ -286,7 +279,7 @@ def label_height(d):
 
 
 def main():
-    proc, url = start_board()
+    proc, url = start()
     profile = tempfile.mkdtemp(prefix="quintet-board-chromium-")
     options = Options()
     options.binary_location = chromium

@@ -21,7 +21,7 @@ import time
 import urllib.error
 import urllib.request
 
-from board_processes import children
+from board_processes import children, start_board
 
 GRACE_MS = 2000
 
@@ -31,18 +31,11 @@ def fail(text):
     sys.exit(1)
 
 
-def start_board(board, engine, *extra):
-    proc = subprocess.Popen([board, "--port", "0", "--engine", engine, *extra], stdout=subprocess.PIPE, text=True)
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        line = proc.stdout.readline()
-        m = re.match(r"quintet-board: open (http://127\.0\.0\.1:\d+)/", line)
-        if m:
-            return proc, m.group(1)
-        if not line and proc.poll() is not None:
-            break
-    proc.kill()
-    fail("quintet-board did not print the address to open")
+def start(board, engine, *extra):
+    started = start_board(board, engine, *extra)
+    if not started:
+        fail("quintet-board did not print the address to open")
+    return started[:2]
 
 
 def call(base, method, path, body=None):
@@ -141,7 +134,7 @@ def main():
     if out.returncode == 0 or "not an executable" not in out.stderr:
         fail(f"--engine of a file that is not executable: status {out.returncode}, {out.stderr!r}")
 
-    proc, base = start_board(board, engine, "--grace-ms", str(GRACE_MS))
+    proc, base = start(board, engine, "--grace-ms", str(GRACE_MS))
     try:
         # A port that is taken is refused, not shared with the board already on it.
         taken = base.rsplit(":", 1)[1]

@@ -12,10 +12,11 @@ usage: board_http_test.py QUINTET_BOARD PBRAIN_QUINTET
 import os
 import re
 import socket
-import subprocess
 import sys
 import threading
 import time
+
+from board_processes import start_board
 
 REQUEST_S = 5     # the board's limit on a request, from its first byte to its last
 IDLE_S = 5        # and on a connection waiting for its next request
@@ -28,18 +29,12 @@ def fail(text):
     sys.exit(1)
 
 
-def start_board(board, engine, *extra):
-    proc = subprocess.Popen([board, "--port", "0", "--engine", engine, *extra], stdout=subprocess.PIPE, text=True)
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        line = proc.stdout.readline()
-        m = re.match(r"quintet-board: open http://127\.0\.0\.1:(\d+)/(\S*)", line)
-        if m:
-            return proc, int(m.group(1)), m.group(2)
-        if not line and proc.poll() is not None:
-            break
-    proc.kill()
-    fail("quintet-board did not print the address to open")
+def start(board, engine, *extra):
+    started = start_board(board, engine, *extra)
+    if not started:
+        fail("quintet-board did not print the address to open")
+    proc, base, rest = started
+    return proc, int(base.rsplit(":", 1)[1]), rest
 
 
 def status_line(reply):
@@ -217,7 +212,7 @@ def crowd(port, pid):
 
 
 def token(board, engine):
-    proc, port, query = start_board(board, engine, "--token")
+    proc, port, query = start(board, engine, "--token")
     try:
         m = re.fullmatch(r"\?token=([0-9a-f]{32})", query)
         if not m:
@@ -248,7 +243,7 @@ def token(board, engine):
 
 def main():
     board, engine = sys.argv[1], sys.argv[2]
-    proc, port, _ = start_board(board, engine)
+    proc, port, _ = start(board, engine)
     try:
         with open(board, "rb") as f:
             sanitized = b"__asan_init" in f.read()
