@@ -1,5 +1,6 @@
 #include "protocol/turn_driver.h"
 
+#include <optional>
 #include <ostream>
 
 #include "position/candidates.h"
@@ -62,11 +63,31 @@ bool budget_spent() { return elapsed_ms() >= static_cast<int64_t>(settings.live.
 
 uint64_t searched_nodes() { return search_counters.alpha_beta_calls + search_counters.threat_search_calls; }
 
-void report_iteration(std::ostream* detail, int32_t depth, int32_t score, Move best, uint64_t nodes_at_start) {
-    if (detail == nullptr) return;
-    *detail << detail_line(IterationDetail{depth, score, best, searched_nodes() - nodes_at_start, elapsed_ms()}) << '\n'
-            << std::flush;
-}
+// The MESSAGE lines of one turn. The move played can differ from the last line's best (the
+// root list is sorted again, and cut, before a move is returned): the turn then ends with one
+// more line that names the move played.
+struct TurnDetail {
+    std::ostream* out = nullptr;
+    uint64_t nodes_at_start = 0;
+    std::optional<Move> last_best;  // of the last line written
+
+    void report(int32_t depth, int32_t score, Move best) {
+        if (out == nullptr) return;
+        *out << detail_line(IterationDetail{depth, score, best, searched_nodes() - nodes_at_start, elapsed_ms()})
+             << '\n'
+             << std::flush;
+        last_best = best;
+    }
+
+    // The move returned by the iteration at `depth`, with the score the root list holds for it.
+    Move played(Move move, int32_t depth, const MoveList& roots) {
+        if (last_best && !(*last_best == move)) {
+            for (const ScoredMove& entry : roots)
+                if (entry.move == move) report(depth, entry.score, move);
+        }
+        return move;
+    }
+};
 
 }  // namespace
 
@@ -116,7 +137,7 @@ std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
     start_turn_clock();
     SearchAborted = false;
     last_root_depth = 0;
-    const uint64_t nodes_at_start = searched_nodes();
+    TurnDetail lines{detail, searched_nodes(), std::nullopt};
     const int stones = pos.move_count;
     if (stones == 0) {
         const auto centre = static_cast<int8_t>(settings.board_size / 2);
@@ -131,14 +152,14 @@ std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
         last_root_depth = root_depth;
         if (working_set_bytes() >= settings.working_set_limit) empty_all_tables_for_memory();
         sort_by_score(roots);
-        if (settings.time_left_ms <= TimeLeftMarginMs) return roots.front().move;
+        if (settings.time_left_ms <= TimeLeftMarginMs) return lines.played(roots.front().move, root_depth, roots);
         while (roots.size() > 1 && roots.back().score == LossScore) roots.pop_back();
         if (root_depth == settings.live.max_depth &&
             roots.size() > static_cast<size_t>(settings.live.final_depth_width)) {
             roots.resize(static_cast<size_t>(settings.live.final_depth_width));
         }
         Move best = roots.front().move;
-        if (roots.size() <= 1) return best;
+        if (roots.size() <= 1) return lines.played(best, root_depth, roots);
 
         int32_t alpha = LossScore;
         bool every_root_searched = true;
@@ -161,14 +182,14 @@ std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
                 alpha = s;
                 best = entry.move;
                 if (s == WinScore) {
-                    report_iteration(detail, root_depth, s, best, nodes_at_start);
+                    lines.report(root_depth, s, best);
                     return best;
                 }
             }
         }
-        if (every_root_searched && !SearchAborted) report_iteration(detail, root_depth, alpha, best, nodes_at_start);
-        if (budget_spent()) return best;
-        if (root_depth + 1 > settings.live.max_depth) return best;
+        if (every_root_searched && !SearchAborted) lines.report(root_depth, alpha, best);
+        if (budget_spent()) return lines.played(best, root_depth, roots);
+        if (root_depth + 1 > settings.live.max_depth) return lines.played(best, root_depth, roots);
     }
 }
 

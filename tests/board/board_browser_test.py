@@ -2,26 +2,31 @@
 """quintet-board in headless Chromium, driven with Selenium as a person would use it.
 
 Starts the board on a free port with the built engine; plays a 15x15 game as Black
-against the engine at 300 ms a move (the centre first, then a fixed plan with a fallback
-to any empty point near the centre) until a five or 20 stones; checks a click on a stone
-is refused in words; undoes once; checks the SGF record against the board; watches an
-engine-against-engine game to its end with the engine panel filled; saves screenshots
-(1280x800 and 800x600, a game in progress, a finished one, a 30x30 board) into the build
-folder; and checks that a page that goes away ends its game and engines at once. Exits 77
-(skipped) when Chromium, its driver or Selenium is missing.
+against the engine (the centre first, then a fixed plan with a fallback to any empty
+point near the centre) until a five or 20 stones, with the engine shown thinking from the
+click on and its best move drawn as a ghost stone; checks a click on a stone is refused in
+words; undoes once; checks the SGF record against the board; steps through the game with
+the arrows, the move list and the keys (which leave a focused field alone); reloads and
+finds the game again; has a refused new game and a refused SGF record leave the game
+playable; watches an engine-against-engine game from a random opening to its end, with
+Undo disabled, the engine panel filled and an error shown beside the result, not over it;
+plays on a 30x30 board and on a phone-sized touch screen (a tap shows the stone, a second
+plays it); saves screenshots (1280x800, 800x600 and 390x844, light and dark) into the
+build folder; and checks that a page that goes away ends its game and engines after the
+short grace a reload would need. Exits 77 (skipped) when Chromium, its driver or Selenium
+is missing.
 
 usage: board_browser_test.py QUINTET_BOARD PBRAIN_QUINTET CHROMIUM CHROMEDRIVER BUILD_DIR
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
 import urllib.request
 
-from board_processes import children
+from board_processes import children, start_board
 
 SKIP = 77
 
@@ -64,16 +69,14 @@ def wait_until(what, seconds, why):
     fail("timed out: " + why)
 
 
-def start_board():
-    proc = subprocess.Popen([board_exe, "--port", "0", "--engine", engine_exe], stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline()
-    while line and "open http" not in line:
-        line = proc.stdout.readline()
-    m = re.search(r"open (http://127\.0\.0\.1:\d+/)", line)
-    if not m:
-        proc.kill()
+LEAVE_GRACE_MS = 2000
+
+
+def start():
+    started = start_board(board_exe, engine_exe, "--leave-grace-ms", str(LEAVE_GRACE_MS))
+    if not started:
         fail("quintet-board did not print its address")
-    return proc, m.group(1)
+    return started[0], started[1] + "/"
 
 
 def stones(d):
@@ -96,12 +99,14 @@ def state(d):
     return d.execute_script("return game;")
 
 
-def set_viewport(d, w, h):
+def set_viewport(d, w, h, phone=False):
     d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": False})
+                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": phone})
+    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone, "maxTouchPoints": 5 if phone else 1})
 
 
 def shot(d, name):
+    d.execute_script("window.scrollTo(0, 0);")
     path = os.path.join(build_dir, name)
     d.save_screenshot(path)
     shots.append(path)
@@ -114,7 +119,7 @@ def choose(d, side, value, ms):
     field.send_keys(str(ms))
 
 
-def new_game(d, size, black, white, ms=300):
+def new_game(d, size, black, white, ms=300, opening="none"):
     field = d.find_element(By.ID, "size")
     if size in (15, 20):
         d.find_element(By.ID, f"size{size}").click()
@@ -123,11 +128,18 @@ def new_game(d, size, black, white, ms=300):
         field.send_keys(str(size))
     choose(d, "black", black, ms)
     choose(d, "white", white, ms)
+    Select(d.find_element(By.ID, "opening")).select_by_value(opening)
     old = d.execute_script("return gameId;")
     d.find_element(By.ID, "new-game").click()
     wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
-    if int(d.find_element(By.ID, "board").get_attribute("data-stones") or 0) != 0:
+    if opening == "none" and int(d.find_element(By.ID, "board").get_attribute("data-stones") or 0) != 0:
         fail("a new game does not start empty")
+    if old and game_status(url_of(d), old) != 404:
+        fail("the game replaced by a new one is still on the server")
+
+
+def url_of(d):
+    return d.execute_script("return location.origin + '/';")
 
 
 def click_point(d, x, y):
@@ -154,15 +166,22 @@ def play_person_game(d):
         taken = set(stones(d))
         point = next((p for p in plan + near if p not in taken), None)
         before = len(taken)
-        click_point(d, *point)
+        if before == 4:
+            # Thinking is shown from the click on, before the server has answered.
+            status = d.execute_script(
+                "document.querySelector(`#hits rect[data-x='${arguments[0]}'][data-y='${arguments[1]}']`)"
+                ".dispatchEvent(new MouseEvent('click', {bubbles: true}));"
+                "return document.getElementById('status').textContent;", *point)
+            if "thinking" not in status:
+                fail(f"right after the click the status says {status!r}")
+        else:
+            click_point(d, *point)
         wait_until(lambda: len(stones(d)) >= before + 1 and person_to_move(d), 20, f"the reply to {point}")
-        if len(stones(d)) == 6:
-            shot(d, "board-1280-playing.png")
 
 
 def check_sgf(d):
     text = d.execute_async_script(
-        "const done = arguments[0]; fetch(document.getElementById('sgf-link').href)"
+        "const done = arguments[0]; fetch(`/api/games/${gameId}/sgf`)"
         ".then(r => r.text()).then(done, e => done('error ' + e));")
     letter = lambda c: ord(c) - ord("a") if c.islower() else 26 + ord(c) - ord("A")
     moves = [(letter(a), letter(b)) for a, b in re.findall(r";[BW]\[(.)(.)\]", text)]
@@ -170,14 +189,106 @@ def check_sgf(d):
         fail(f"the SGF record {text[:300]!r} differs from the board {stones(d)}")
 
 
+def status_text(d):
+    return d.find_element(By.ID, "status").text
+
+
+def error_text(d):
+    box = d.find_element(By.ID, "error")
+    return box.text if box.is_displayed() else ""
+
+
+def press(d, key):
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(d).send_keys(key).perform()
+
+
+def stepping(d):
+    """The arrows, the move list and the keys; a focused field keeps its keys."""
+    from selenium.webdriver.common.keys import Keys
+    total = len(stones(d))
+    d.find_element(By.ID, "first").click()
+    if stones(d) or "move 0 of" not in d.find_element(By.ID, "step-text").text:
+        fail("stepping to the first move still shows stones")
+    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="3"]').click()
+    if len(stones(d)) != 3 or "Move 3 of" not in status_text(d) or "White to move here" not in status_text(d):
+        fail(f"the move list's third move shows {len(stones(d))} stones; the status says {status_text(d)!r}")
+    if d.find_element(By.CSS_SELECTOR, "#move-list button.current").get_attribute("data-n") != "3":
+        fail("the move list does not mark the move shown")
+    field = d.find_element(By.ID, "move-now-ms")
+    field.click()
+    press(d, Keys.ARROW_LEFT)
+    if len(stones(d)) != 3:
+        fail("an arrow key in a focused field stepped through the game")
+    d.find_element(By.ID, "status").click()
+    press(d, Keys.ARROW_LEFT)
+    if len(stones(d)) != 2 or "Black to move here" not in status_text(d):
+        fail(f"the left arrow key shows {len(stones(d))} stones, the status {status_text(d)!r}")
+    press(d, Keys.END)
+    if len(stones(d)) != total:
+        fail("the End key does not show the whole game")
+
+
+def reload_finds_its_game(d):
+    gid, before = d.execute_script("return gameId;"), stones(d)
+    d.refresh()
+    wait_until(lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null && game !== null;"),
+               15, "the page to come back")
+    if d.execute_script("return gameId;") != gid or stones(d) != before:
+        fail("a reload did not find the game again")
+    print(f"reload: the game {gid} is back with its {len(before)} stones", flush=True)
+
+
+def refusals_keep_the_game(d):
+    """A refused new game or SGF record leaves the game on show as it was, and playable."""
+    gid, before = d.execute_script("return gameId;"), stones(d)
+    field = d.find_element(By.ID, "size")
+    field.clear()
+    field.send_keys("31")
+    d.find_element(By.ID, "new-game").click()
+    wait_until(lambda: "6 to 30" in error_text(d), 10, "the refusal of a board of 31")
+    d.find_element(By.ID, "size15").click()
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    d.find_element(By.ID, "sgf-text").send_keys("(;FF[4]SZ[15];B[hh];W[hh])")
+    d.find_element(By.ID, "sgf-load").click()
+    wait_until(lambda: "SGF" in error_text(d), 10, "the refusal of a bad record")
+    d.find_element(By.ID, "sgf-text").clear()
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    if d.execute_script("return gameId;") != gid or stones(d) != before:
+        fail("a refused new game changed the game on show")
+    taken = set(before)
+    point = next(p for p in ((x, y) for y in range(15) for x in range(15)) if p not in taken)
+    click_point(d, *point)
+    wait_until(lambda: len(stones(d)) >= len(before) + 1, 20, "a move after the refusals")
+    print("refused new game and SGF record: the game stayed and took a move", flush=True)
+
+
+def rects_overlap(d, a, b):
+    return d.execute_script(
+        "const a = document.getElementById(arguments[0]).getBoundingClientRect();"
+        "const b = document.getElementById(arguments[1]).getBoundingClientRect();"
+        "return !(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top);", a, b)
+
+
+def board_width(d):
+    return d.execute_script("return document.getElementById('board').getBoundingClientRect().width;")
+
+
+def label_height(d):
+    return d.execute_script("return document.querySelector('#board .coord').getBoundingClientRect().height;")
+
+
 def main():
-    proc, url = start_board()
+    proc, url = start()
     profile = tempfile.mkdtemp(prefix="quintet-board-chromium-")
     options = Options()
     options.binary_location = chromium
-    for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+    for a in ("--headless=new", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
               "--window-size=1280,800", f"--user-data-dir={profile}", "--no-first-run"):
         options.add_argument(a)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     d = webdriver.Chrome(service=Service(chromedriver), options=options)
     try:
@@ -185,21 +296,21 @@ def main():
         d.get(url)
         wait_until(lambda: d.execute_script("return engines.length > 0 && gameId !== null;"), 15, "the page to start")
 
-        # Person (Black) against the engine at 300 ms a move.
-        new_game(d, 15, "person", "0")
+        # Person (Black) against the engine.
+        new_game(d, 15, "person", "0", 500)
         g = play_person_game(d)
         count = len(stones(d))
         print(f"person game: {count} stones, {g['result'] or 'going on'}", flush=True)
         if not d.find_element(By.CSS_SELECTOR, "#info-white table tbody tr"):
             fail("the engine panel is empty after the engine's moves")
+        if "scores are for White" not in d.find_element(By.ID, "info-white").text:
+            fail("the engine's score does not say whose it is")
 
         # A click on a stone is refused in words.
         x, y = stones(d)[0]
         if not g["over"]:
             click_point(d, x, y)
-            wait_until(lambda: d.find_element(By.ID, "error").is_displayed(), 5, "the error for an occupied point")
-            if "taken" not in d.find_element(By.ID, "error").text:
-                fail("the error for an occupied point says: " + d.find_element(By.ID, "error").text)
+            wait_until(lambda: "taken" in error_text(d), 5, "the error for an occupied point")
 
         # Undo: the person's last move and the engine's reply (only the person's move when it made the five).
         expect = count - 2 if count % 2 == 0 else count - 1
@@ -209,17 +320,23 @@ def main():
             fail("the result is still shown after undo")
         print(f"undo: {count} -> {expect} stones", flush=True)
         check_sgf(d)
+        stepping(d)
+        reload_finds_its_game(d)
+        refusals_keep_the_game(d)
 
-        # Stepping back shows fewer stones; the last move button comes back.
-        d.find_element(By.ID, "first").click()
-        if stones(d) or "move 0 of" not in d.find_element(By.ID, "step-text").text:
-            fail("stepping to the first move still shows stones")
-        d.find_element(By.ID, "last").click()
-        if len(stones(d)) != expect:
-            fail("stepping to the last move does not show the game")
-
-        # Engine against engine, to its end, with both engines' lines in the panel.
-        new_game(d, 15, "0", "0")
+        # Engine against engine from a random opening, to its end.
+        new_game(d, 15, "0", "0", 600, "random")
+        g = state(d)
+        if not g["moves"] or any(m["by"] != "opening" for m in g["moves"]):
+            fail(f"a random opening gave {g['moves']}")
+        if not d.find_element(By.ID, "undo").get_attribute("disabled"):
+            fail("Undo is enabled in a game of two engines")
+        if "quintet board" not in d.title or not re.search(r"to move|thinking", d.title):
+            fail(f"the tab's title does not say whose turn it is: {d.title!r}")
+        # The engine's best move so far, as a ghost stone, while it thinks (a search in the
+        # opening can end before the page looks; one in the middle game uses its time).
+        wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best"), 60, "the best-move ghost")
+        shot(d, "board-1280-thinking.png")
         wait_until(lambda: d.find_element(By.ID, "banner").is_displayed(), 120, "the end of the engines' game")
         g = state(d)
         for side in ("black", "white"):
@@ -227,15 +344,26 @@ def main():
                 fail(f"the {side} engine's panel is empty")
         if g["reason"] == "five" and not d.find_elements(By.CSS_SELECTOR, "#stones line.five"):
             fail("the winning five is not drawn")
-        print(f"engine game: {len(g['moves'])} stones, {g['result']}", flush=True)
+        print(f"engine game: {len(g['moves'])} stones from a {sum(m['by'] == 'opening' for m in g['moves'])}-stone "
+              f"opening, {g['result']}", flush=True)
+        free = next(p for p in ((x, y) for y in range(15) for x in range(15)) if p not in set(stones(d)))
+        click_point(d, *free)
+        wait_until(lambda: "over" in error_text(d), 5, "the error for a move after the end")
+        if rects_overlap(d, "banner", "error"):
+            fail("the error is drawn over the result")
         shot(d, "board-1280-finished.png")
         d.find_element(By.ID, "numbers").click()
         shot(d, "board-1280-finished-numbers.png")
         d.find_element(By.ID, "numbers").click()
+        d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        shot(d, "board-1280-dark.png")
+        d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
-        # A small window: a game in progress, then the finished engine game.
+        # A small window: the board takes the room there is.
         set_viewport(d, 800, 600)
         shot(d, "board-800-finished.png")
+        if board_width(d) < 440:
+            fail(f"at 800x600 the board is {board_width(d):.0f} px wide")
         new_game(d, 15, "person", "0", 1000)
         click_point(d, 7, 7)
         wait_until(lambda: len(stones(d)) == 2 and person_to_move(d), 20, "the engine's reply")
@@ -253,16 +381,54 @@ def main():
         shot(d, "board-1280-size30.png")
         set_viewport(d, 800, 600)
         shot(d, "board-800-size30.png")
+        if label_height(d) < 8:
+            fail(f"at 800x600 the 30x30 board's coordinates are {label_height(d):.1f} px high")
+        d.find_element(By.ID, "numbers").click()
 
-        # A page that goes away ends its game at once (the pagehide beacon), engines and all.
-        new_game(d, 15, "0", "0", 1000)
+        # A phone: the board takes the width; a tap shows the stone, a second tap plays it.
+        set_viewport(d, 390, 844, phone=True)
+        new_game(d, 15, "person", "0", 1000)
+        d.refresh()  # the page reads the kind of pointer when it loads; the game comes back
+        wait_until(lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), 15, "the page")
+        if not d.execute_script("return coarsePointer;"):
+            fail("the emulated phone has no coarse pointer")
+        if board_width(d) < 370:
+            fail(f"on a 390 px phone the board is {board_width(d):.0f} px wide")
+        click_point(d, 7, 7)
+        if stones(d) or "again" not in status_text(d):
+            fail(f"one tap played a stone, or the status does not say to tap again: {status_text(d)!r}")
+        click_point(d, 7, 7)
+        wait_until(lambda: len(stones(d)) == 2 and person_to_move(d), 20, "the engine's reply on the phone")
+        click_point(d, 8, 8)
+        shot(d, "board-390-playing.png")
+        click_point(d, 8, 8)
+        wait_until(lambda: len(stones(d)) == 4 and person_to_move(d), 20, "the engine's reply on the phone")
+        shot(d, "board-390-replied.png")
+        set_viewport(d, 1280, 800)
+
+        # A reload after the game ended on the server says so and starts a new game.
+        d.execute_script("sessionStorage.setItem('quintet-board-game', '0123456789abcdef');")
+        d.refresh()
+        wait_until(lambda: "had ended" in error_text(d), 15, "the note that the game had ended")
+        wait_until(lambda: d.execute_script("return gameId !== null && gameId !== '0123456789abcdef';"), 15,
+                   "a new game after the note")
+
+        # A page that goes away ends its game soon (after the grace a reload needs), engines and all.
+        # The engine opens and then waits for the person, so the game cannot end by itself.
+        new_game(d, 15, "0", "person", 1000)
         gid = d.execute_script("return gameId;")
-        wait_until(lambda: len(children(proc.pid)) == 2, 10, "two engines for the engines' game")
+        wait_until(lambda: len(children(proc.pid)) == 1 and len(stones(d)) == 1, 10, "the engine's opening move")
         d.get("about:blank")
-        wait_until(lambda: game_status(url, gid) == 404, 5, "the game to end when its page went away")
-        wait_until(lambda: not children(proc.pid), 5, "no engine left after the page went away")
+        gone = time.time()
+        # Watched through the process table: a request about the game would keep it.
+        wait_until(lambda: not children(proc.pid), LEAVE_GRACE_MS / 1000 + 5, "no engine left after the page went away")
+        if game_status(url, gid) != 404:
+            fail("the game of a page that went away is still there")
+        print(f"page gone: its game and engines ended after {time.time() - gone:.1f} s", flush=True)
 
-        severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE" and "409" not in e["message"]]
+        # The refusals this test asks for (400, 404, 409) are logged as failed loads.
+        severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE"
+                  and not re.search(r" (400|404|409) ", e["message"])]
         if severe:
             fail(f"the browser logged errors: {severe}")
     finally:

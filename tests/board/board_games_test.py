@@ -21,7 +21,7 @@ import time
 import urllib.error
 import urllib.request
 
-from board_processes import children
+from board_processes import children, start_board
 
 GRACE_MS = 2000
 
@@ -31,18 +31,11 @@ def fail(text):
     sys.exit(1)
 
 
-def start_board(board, engine, *extra):
-    proc = subprocess.Popen([board, "--port", "0", "--engine", engine, *extra], stdout=subprocess.PIPE, text=True)
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        line = proc.stdout.readline()
-        m = re.match(r"quintet-board: open (http://127\.0\.0\.1:\d+)/", line)
-        if m:
-            return proc, m.group(1)
-        if not line and proc.poll() is not None:
-            break
-    proc.kill()
-    fail("quintet-board did not print the address to open")
+def start(board, engine, *extra):
+    started = start_board(board, engine, *extra)
+    if not started:
+        fail("quintet-board did not print the address to open")
+    return started[:2]
 
 
 def call(base, method, path, body=None):
@@ -134,14 +127,14 @@ def rss_kib(pid):
 def main():
     board, engine = sys.argv[1], sys.argv[2]
     out = subprocess.run([board, "--help"], capture_output=True, text=True, timeout=10)
-    if out.returncode != 0 or not out.stdout.startswith("usage: quintet-board "):
+    if out.returncode != 0 or "Usage: quintet-board" not in out.stdout or "--engine" not in out.stdout:
         fail(f"--help: status {out.returncode}, {out.stdout!r}")
     with tempfile.NamedTemporaryFile() as plain:  # mode 0600: not executable
         out = subprocess.run([board, "--engine", plain.name], capture_output=True, text=True, timeout=10)
     if out.returncode == 0 or "not an executable" not in out.stderr:
         fail(f"--engine of a file that is not executable: status {out.returncode}, {out.stderr!r}")
 
-    proc, base = start_board(board, engine, "--grace-ms", str(GRACE_MS))
+    proc, base = start(board, engine, "--grace-ms", str(GRACE_MS))
     try:
         # A port that is taken is refused, not shared with the board already on it.
         taken = base.rsplit(":", 1)[1]
@@ -206,7 +199,8 @@ def main():
         _, state = call(base, "POST", "/api/games", {"size": 20, "players": [{"kind": "person"}, {"kind": "person"}]})
         gid = state["id"]
         for i in range(30):
-            call(base, "POST", f"/api/games/{gid}/move", {"x": i % 20, "y": i // 20 * 2})
+            call(base, "POST", f"/api/games/{gid}/move", {"x": i % 20, "y": i // 20 * 2, "version": state["version"]})
+            state = call(base, "GET", f"/api/games/{gid}")[1]
         for i in range(500):
             call(base, "GET", f"/api/games/{gid}")
         before = rss_kib(proc.pid)

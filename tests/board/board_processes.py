@@ -1,5 +1,24 @@
-"""What the board's tests read of the process table: its engine processes."""
+"""The board's process for its tests: starting it, and what they read of the process table (its engines)."""
 import os
+import re
+import subprocess
+import time
+
+
+def start_board(board, engine, *extra):
+    """Starts quintet-board on a free port; returns the process, its address (http://127.0.0.1:PORT) and
+    what the address it printed carries after the slash (?token=... with --token). None when it printed none."""
+    proc = subprocess.Popen([board, "--port", "0", "--engine", engine, *extra], stdout=subprocess.PIPE, text=True)
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        line = proc.stdout.readline()
+        m = re.match(r"quintet-board: open (http://127\.0\.0\.1:\d+)/(\S*)", line)
+        if m:
+            return proc, m.group(1), m.group(2)
+        if not line and proc.poll() is not None:
+            break
+    proc.kill()
+    return None
 
 
 def children(pid):

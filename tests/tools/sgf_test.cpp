@@ -114,6 +114,64 @@ TEST(Sgf, RefusesWhatIsNotAGameTheBoardCanHold) {
     }
 }
 
+TEST(Sgf, SetupStonesAndMarkupReadBackWhenAskedFor) {
+    const std::string text =
+        "(;GM[4]SZ[15]PL[W]AB[hh][ii:ij]AW[aa][ba]\n;W[ca]C[first]BM[1]LB[dd:1][ee:2]\n;B[da]TE[2]MA[ff])";
+    std::vector<sgf::GameRecord> games;
+    std::string error;
+    EXPECT_FALSE(sgf::read_games(text, games, error));  // the board's reading: no setup stones
+    EXPECT_NE(error.find("setup stones (AB) are not supported"), std::string::npos) << error;
+
+    sgf::ReadOptions options;
+    options.setup_stones = true;
+    ASSERT_TRUE(sgf::read_games(text, games, error, options)) << error;
+    const std::vector<Point> stones = {{7, 7}, {0, 0}, {8, 8}, {1, 0}, {8, 9}, {2, 0}, {3, 0}};
+    ASSERT_EQ(games[0].moves.size(), stones.size());
+    for (size_t i = 0; i < stones.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(match::point_text(games[0].moves[i].point), match::point_text(stones[i]));
+        EXPECT_EQ(games[0].moves[i].setup, i < 5);
+    }
+    const sgf::RecordMove& first = games[0].moves[5];
+    EXPECT_EQ(first.comment, "first");
+    ASSERT_EQ(first.markup.size(), 2u);
+    EXPECT_EQ(first.markup[1].name, "LB");
+    EXPECT_EQ(first.markup[1].values, (std::vector<std::string>{"dd:1", "ee:2"}));
+
+    const std::string written = sgf::write_game(games[0]);
+    EXPECT_NE(written.find("AB[hh][ii][ij]AW[aa][ba]\n;W[ca]C[first]BM[1]LB[dd:1][ee:2]\n;B[da]TE[2]MA[ff])"),
+              std::string::npos)
+        << written;
+    std::vector<sgf::GameRecord> again;
+    ASSERT_TRUE(sgf::read_games(written, again, error, options)) << error;
+    EXPECT_EQ(sgf::write_game(again[0]), written);
+}
+
+TEST(Sgf, RefusesSetupStonesThatCannotBePlacedInTurn) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"(;SZ[15]AB[aa][bb][cc]AW[dd])", "3 black and 1 white"},
+        {"(;SZ[15]AW[aa])", "0 black and 1 white"},
+        {"(;SZ[15]AB[aa]AW[bb]PL[W])", "PL[W] does not follow"},
+        {"(;SZ[15];B[aa];W[bb]AB[cc])", "after the root"},
+        {"(;SZ[15]AB[aa]AE[aa])", "(AE) are not supported"},
+        {"(;SZ[15]AB[a])", "setup stone AB[a] is not a point"},
+        {"(;SZ[15]AB[aa][bb]AW[aa])", "setup stone (0,0) is off the board or on a stone"},
+        {"(;SZ[15]AB[aa]AW[bb];W[cc])", "move 1 is not by the side to move"},
+    };
+    sgf::ReadOptions options;
+    options.setup_stones = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<sgf::GameRecord> games;
+        std::string error;
+        EXPECT_FALSE(sgf::read_games(c.text, games, error, options));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}
+
 TEST(MatchBoard, FiveThroughAStoneFromEndToEnd) {
     match::MatchBoard board = match::empty_board(15);
     // Black 3,3 .. 3,8 (six in a row, played out of order); White scattered.

@@ -31,6 +31,10 @@ TEST(SearchDetail, LineFormat) {
     for (const auto& c : cases) EXPECT_EQ(detail_line(c.detail), c.line);
 }
 
+// White has an open four on row 4 and Black to move loses whatever it plays: every root
+// move scores a loss, and sorting the list again changes which of them comes first.
+constexpr const char* LostPosition = "1,7 7,4 7,7 8,4 6,12 9,4 14,13 10,4 6,9 12,3 12,0 1,14";
+
 struct Turn {
     std::optional<Move> move;
     uint64_t nodes = 0;
@@ -55,6 +59,7 @@ TEST(SearchDetail, SameMovesAndNodesWithTheLinesOn) {
         "7,9 6,7 5,5 5,7 8,8 7,5 9,7 6,10 8,10 6,6 4,8 7,7 8,7 6,8 6,9 8,9 7,8 9,6 10,6 11,5 10,8",
         "7,9 9,6 8,9 6,9 7,8 8,6",
         "7,9 9,7 6,5 5,8 6,8 6,4 7,7 5,7 5,9 8,6 7,5 7,6 6,9 4,9 6,7 6,6 5,6 9,6 10,6 9,9",
+        LostPosition,
     };
     for (const char* moves : positions) {
         SCOPED_TRACE(moves);
@@ -67,6 +72,19 @@ TEST(SearchDetail, SameMovesAndNodesWithTheLinesOn) {
         EXPECT_EQ(detailed.nodes, plain.nodes);
         EXPECT_NE(lines.str().find("MESSAGE depth"), std::string::npos);
     }
+}
+
+// A manager reads the last line as the engine's choice: it must name the move played, even
+// when that is not the best of the last iteration written.
+TEST(SearchDetail, LastLineNamesTheMovePlayed) {
+    std::ostringstream lines;
+    const Turn turn = search_turn(LostPosition, &lines);
+    ASSERT_TRUE(turn.move.has_value());
+    const std::string text = lines.str();
+    const size_t last = text.rfind("MESSAGE ", text.size() - 2);
+    ASSERT_NE(last, std::string::npos) << text;
+    const std::string played = std::to_string(turn.move->x) + "," + std::to_string(turn.move->y);
+    EXPECT_NE(text.find(" score loss best " + played + " nodes ", last), std::string::npos) << text;
 }
 
 }  // namespace

@@ -78,9 +78,11 @@ void worker_loop(const BoardConfig& config, Game& game) {
             }
             continue;
         }
+        // A request may have shown this engine thinking already (mark_thinking): its clock runs on.
+        if (game.thinking != job->side || game.thinking_engine != job->player.engine_index)
+            game.thinking_since = Clock::now();
         game.thinking = job->side;
         game.thinking_engine = job->player.engine_index;
-        game.thinking_since = Clock::now();
         EngineInfoLog& info = game.info[job->side];
         if (info.engine_index != job->player.engine_index) info.lines.clear();
         info.engine_index = job->player.engine_index;

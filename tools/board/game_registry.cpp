@@ -22,7 +22,8 @@ void join_ended(std::vector<std::shared_ptr<Game>>& ended) {
 // Every so often: abandons the games whose page has gone silent and joins the workers of
 // abandoned games (each ends its engines first, which takes up to a second).
 void janitor_loop(Registry& registry) {
-    const auto period = std::chrono::milliseconds(std::clamp(registry.config.grace_ms / 4, 20, 1000));
+    const int shortest = std::min(registry.config.grace_ms, registry.config.leave_grace_ms);
+    const auto period = std::chrono::milliseconds(std::clamp(shortest / 4, 20, 1000));
     std::unique_lock lock(registry.mutex);
     while (!registry.closing) {
         registry.janitor_wake.wait_for(lock, period);
@@ -30,13 +31,15 @@ void janitor_loop(Registry& registry) {
         for (auto it = registry.games.begin(); it != registry.games.end();) {
             Game& game = *it->second;
             bool silent;
+            int grace_ms;
             {
                 std::lock_guard game_lock(game.mutex);
-                silent = now - game.last_seen > std::chrono::milliseconds(registry.config.grace_ms);
+                grace_ms = game.left ? registry.config.leave_grace_ms : registry.config.grace_ms;
+                silent = now - game.last_seen > std::chrono::milliseconds(grace_ms);
             }
             if (silent) {
                 std::fprintf(stderr, "quintet-board: game %s abandoned: its page has not polled for %d ms\n",
-                             game.id.c_str(), registry.config.grace_ms);
+                             game.id.c_str(), grace_ms);
                 stop_game(game);
                 registry.ending.push_back(it->second);
                 it = registry.games.erase(it);
@@ -74,9 +77,17 @@ void stop_registry(Registry& registry) {
     join_ended(all);
 }
 
-bool add_game(Registry& registry, const std::shared_ptr<Game>& game) {
+bool add_game(Registry& registry, const std::shared_ptr<Game>& game, const std::string& replaces) {
     std::lock_guard lock(registry.mutex);
-    if (registry.closing || registry.games.size() >= registry.config.max_games) return false;
+    const auto replaced = registry.games.find(replaces);
+    const size_t others = registry.games.size() - (replaced != registry.games.end() ? 1 : 0);
+    if (registry.closing || others >= registry.config.max_games) return false;
+    if (replaced != registry.games.end()) {
+        stop_game(*replaced->second);
+        registry.ending.push_back(replaced->second);
+        registry.games.erase(replaced);
+        registry.janitor_wake.notify_all();
+    }
     {
         std::lock_guard game_lock(game->mutex);
         game->last_seen = game->turn_started = Clock::now();
@@ -118,6 +129,26 @@ std::string new_game_id() {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
     return text;
+}
+
+void touch(Game& game) {
+    game.last_seen = Clock::now();
+    game.left = false;
+}
+
+void mark_thinking(const BoardConfig& config, Game& game) {
+    if (game.over || game.stopping || game.thinking >= 0) return;
+    const int side = static_cast<int>(game.moves.size() % 2);
+    const Player& player = game.move_now ? *game.move_now : game.players[side];
+    if (!player.engine || static_cast<size_t>(player.engine_index) >= config.engines.size()) return;
+    game.thinking = side;
+    game.thinking_engine = player.engine_index;
+    game.thinking_since = Clock::now();
+    // The lines on show are the last search's until this one sends its first.
+    EngineInfoLog& info = game.info[side];
+    if (info.engine_index != player.engine_index) info.lines.clear();
+    info.engine_index = player.engine_index;
+    info.previous = true;
 }
 
 void settle_result(Game& game) {

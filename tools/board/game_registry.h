@@ -67,6 +67,7 @@ struct Game {
 
     uint64_t version = 1;  // grows with every change a page can see
     Clock::time_point turn_started, last_seen;
+    bool left = false;  // the page said it was going; the game ends after a short grace
     bool stopping = false;
 
     std::mutex mutex;
@@ -77,7 +78,8 @@ struct Game {
 
 struct BoardConfig {
     std::vector<EngineInfo> engines;
-    int grace_ms = 180000;  // a game whose page is silent this long is abandoned
+    int grace_ms = 180000;       // a game whose page is silent this long is abandoned
+    int leave_grace_ms = 10000;  // ... or this long after the page said it was going (a reload comes back sooner)
     size_t max_games = 8;
     int tolerance_ms = 1000;  // past the time per move, before a reply counts as late
 };
@@ -97,9 +99,10 @@ void start_registry(Registry& registry);
 // Abandons every game and waits until their engines have ended.
 void stop_registry(Registry& registry);
 
-// Adds a game (its players, board and moves set) and starts its worker; false when the
-// registry already holds max_games.
-bool add_game(Registry& registry, const std::shared_ptr<Game>& game);
+// Adds a game (its players, board and moves set) and starts its worker, then abandons the
+// game named `replaces`, if there is one; false when the registry already holds max_games
+// besides that one.
+bool add_game(Registry& registry, const std::shared_ptr<Game>& game, const std::string& replaces = "");
 std::shared_ptr<Game> find_game(Registry& registry, const std::string& id);
 // Removes the game; its worker ends its engines. False when there is no such game.
 bool abandon_game(Registry& registry, const std::string& id);
@@ -108,8 +111,14 @@ size_t game_count(Registry& registry);
 // A fresh random game id.
 std::string new_game_id();
 
+// With game.mutex held: the page has been heard from.
+void touch(Game& game);
+
 // Game rules over the record, with game.mutex held.
 void settle_result(Game& game);  // over / winner / five from the board (a five on the last stone, or full)
+// Shows the engine that is to move (a player, or one asked to move now) as thinking from now
+// on, before its worker has started it, so that no page acts on the position meanwhile.
+void mark_thinking(const BoardConfig& config, Game& game);
 void worker_loop(const BoardConfig& config, Game& game);
 
 }  // namespace quintet::board

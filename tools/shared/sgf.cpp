@@ -1,5 +1,6 @@
 #include "sgf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 
@@ -130,7 +131,57 @@ const std::string* first_value(const Node& node, const char* name) {
     return nullptr;
 }
 
-bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string& error) {
+// "xy", or "xy:xy" for the rectangle between two corners (setup stones only).
+bool read_points(const std::string& v, bool rectangles, std::vector<match::Point>& out) {
+    const auto point_at = [&](size_t at, match::Point& p) {
+        p = match::Point{coordinate_value(v[at]), coordinate_value(v[at + 1])};
+        return p.x >= 0 && p.y >= 0;
+    };
+    match::Point a, b;
+    if (v.size() == 2 && point_at(0, a)) {
+        out.push_back(a);
+        return true;
+    }
+    if (!rectangles || v.size() != 5 || v[2] != ':' || !point_at(0, a) || !point_at(3, b)) return false;
+    for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x)
+        for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) out.push_back(match::Point{x, y});
+    return true;
+}
+
+// The root's AB and AW stones, Black's and White's in turn, as the first moves.
+bool read_setup(const Node& root, GameRecord& game, std::string& error) {
+    std::vector<match::Point> stones[2];  // Black's, White's
+    for (const Property& p : root) {
+        if (p.name != "AB" && p.name != "AW") continue;
+        for (const std::string& v : p.values) {
+            if (!read_points(v, true, stones[p.name == "AB" ? 0 : 1])) {
+                error = "setup stone " + p.name + "[" + v + "] is not a point";
+                return false;
+            }
+        }
+    }
+    const size_t black = stones[0].size(), white = stones[1].size();
+    if (black != white && black != white + 1) {
+        error = "setup stones: " + std::to_string(black) + " black and " + std::to_string(white) +
+                " white cannot be placed in turn from Black (as many of each, or one more black)";
+        return false;
+    }
+    const char* to_move = black == white ? "B" : "W";
+    if (const std::string* pl = first_value(root, "PL"); pl != nullptr && *pl != to_move) {
+        error = "PL[" + *pl + "] does not follow from the setup stones, after which " +
+                (black == white ? "Black" : "White") + " moves";
+        return false;
+    }
+    for (size_t i = 0; i < black + white; ++i) {
+        RecordMove m;
+        m.point = stones[i % 2][i / 2];
+        m.setup = true;
+        game.moves.push_back(m);
+    }
+    return true;
+}
+
+bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string& error, const ReadOptions& options) {
     game = GameRecord{};
     if (line.empty()) return false;
     const Node& root = line.front();
@@ -158,31 +209,45 @@ bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string
     if (const std::string* v = first_value(root, "PW")) game.white = *v;
     if (const std::string* v = first_value(root, "RE")) game.result = *v;
     if (const std::string* v = first_value(root, "C")) game.result_text = *v;
-    for (const Node& node : line) {
-        for (const Property& p : node) {
-            if (p.name == "AB" || p.name == "AW" || p.name == "AE") {
+    for (size_t n = 0; n < line.size(); ++n) {
+        for (const Property& p : line[n]) {
+            const bool setup = p.name == "AB" || p.name == "AW";
+            if (!setup && p.name != "AE") continue;
+            if (!options.setup_stones || !setup) {
                 error = "setup stones (" + p.name + ") are not supported; list the stones as moves";
                 return false;
             }
+            if (n > 0) {
+                error = "setup stones (" + p.name + ") after the root are not supported";
+                return false;
+            }
         }
+    }
+    if (options.setup_stones && !read_setup(root, game, error)) return false;
+    const size_t setup = game.moves.size();
+    for (const Node& node : line) {
         for (const Property& p : node) {
             if (p.name != "B" && p.name != "W") continue;
             const bool black = p.name == "B";
+            const size_t number = game.moves.size() - setup + 1;
             if (black != (game.moves.size() % 2 == 0)) {
-                error = "move " + std::to_string(game.moves.size() + 1) + " is not by the side to move";
+                error = "move " + std::to_string(number) + " is not by the side to move";
                 return false;
             }
             const std::string& v = p.values.front();
             RecordMove m;
-            if (v.size() != 2 || coordinate_value(v[0]) < 0 || coordinate_value(v[1]) < 0) {
-                error = "move " + std::to_string(game.moves.size() + 1) + " [" + v + "] is not a point";
+            std::vector<match::Point> point;
+            if (!read_points(v, false, point)) {
+                error = "move " + std::to_string(number) + " [" + v + "] is not a point";
                 return false;
             }
-            m.point = match::Point{coordinate_value(v[0]), coordinate_value(v[1])};
+            m.point = point.front();
             if (const std::string* c = first_value(node, "C")) {
                 m.comment = *c;
                 m.opening = c->rfind(OpeningComment, 0) == 0;
             }
+            for (const Property& q : node)
+                if (q.name != "B" && q.name != "W" && q.name != "C") m.markup.push_back(Markup{q.name, q.values});
             game.moves.push_back(m);
         }
     }
@@ -202,7 +267,19 @@ std::string write_game(const GameRecord& game) {
     property(out, "PW", game.white);
     if (!game.result.empty()) property(out, "RE", game.result);
     if (!game.result_text.empty()) property(out, "C", game.result_text);
-    for (size_t i = 0; i < game.moves.size(); ++i) {
+    size_t setup = 0;
+    while (setup < game.moves.size() && game.moves[setup].setup) ++setup;
+    for (const char* colour : {"AB", "AW"}) {
+        if (setup == 0 || (colour[1] == 'W' && setup == 1)) continue;
+        out += colour;
+        for (size_t i = colour[1] == 'B' ? 0 : 1; i < setup; i += 2) {
+            out += '[';
+            out += coordinate_letter(game.moves[i].point.x);
+            out += coordinate_letter(game.moves[i].point.y);
+            out += ']';
+        }
+    }
+    for (size_t i = setup; i < game.moves.size(); ++i) {
         const RecordMove& m = game.moves[i];
         out += i % 2 == 0 ? "\n;B[" : "\n;W[";
         out += coordinate_letter(m.point.x);
@@ -212,12 +289,21 @@ std::string write_game(const GameRecord& game) {
                                         ? std::string(OpeningComment) + (m.comment.empty() ? "" : " " + m.comment)
                                         : m.comment;
         if (!comment.empty()) property(out, "C", comment);
+        for (const Markup& p : m.markup) {
+            out += p.name;
+            for (const std::string& v : p.values) {
+                out += '[';
+                out += escaped(v);
+                out += ']';
+            }
+        }
     }
     out += ")\n";
     return out;
 }
 
-bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error) {
+bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
+                const ReadOptions& options) {
     games.clear();
     error.clear();
     Reader r{text, 0, {}};
@@ -230,7 +316,7 @@ bool read_games(const std::string& text, std::vector<GameRecord>& games, std::st
             return false;
         }
         GameRecord game;
-        if (!game_from_line(line, game, error)) {
+        if (!game_from_line(line, game, error, options)) {
             error = "game " + std::to_string(games.size() + 1) + ": " + error;
             return false;
         }
@@ -249,13 +335,20 @@ bool replay(const GameRecord& game, match::MatchBoard& board, std::string& error
         return false;
     }
     board = match::empty_board(game.size);
+    size_t setup = 0;
     for (size_t i = 0; i < game.moves.size(); ++i) {
-        const match::Point p = game.moves[i].point;
-        if (!match::is_empty_point(board, p)) {
-            error = "move " + std::to_string(i + 1) + " (" + match::point_text(p) + ") is off the board or on a stone";
+        const RecordMove& m = game.moves[i];
+        if (m.setup && setup != i) {
+            error = "setup stone " + match::point_text(m.point) + " after the first move";
             return false;
         }
-        match::place_stone(board, p);
+        if (!match::is_empty_point(board, m.point)) {
+            error = (m.setup ? "setup stone" : "move " + std::to_string(i - setup + 1)) + " (" +
+                    match::point_text(m.point) + ") is off the board or on a stone";
+            return false;
+        }
+        if (m.setup) ++setup;
+        match::place_stone(board, m.point);
     }
     return true;
 }

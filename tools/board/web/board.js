@@ -1,80 +1,107 @@
-// quintet board: the page. It keeps one game on the server (one per tab), polls its state
-// with the last version it saw, and draws the board as SVG. No build step, no libraries.
+// quintet board: the page. It keeps one game on the server (one per tab, found again after a
+// reload), polls its state with the last version it saw, and sends every move, undo and
+// move-now with that version, so that the server refuses one made from an older view.
+// No build step, no libraries. The server is reached through one function, `transport`,
+// which a page that runs its engines itself may replace (window.quintetTransport).
 'use strict';
 
-const SVG = 'http://www.w3.org/2000/svg';
-const MARGIN = 1.35;  // board units around the grid, for the coordinates
 const $ = (id) => document.getElementById(id);
+const GAME_KEY = 'quintet-board-game';  // this tab's game id, in session storage
+const coarsePointer = window.matchMedia('(pointer: coarse)').matches;
 
 let engines = [];
-let game = null;      // the server's state of our game
+let game = null;          // the server's state of our game
 let gameId = null;
-let shown = null;     // how many moves are shown; null follows the game
+let shown = null;         // how many moves are shown; null follows the game
 let pollTimer = null;
-let pollInFlight = null;  // the poll request on its way, so that a new game waits for it
-let receivedAt = 0;   // when the state arrived (for the live thinking time)
-let hover = null;
-let errorTimer = null;
+let pollInFlight = null;  // the poll on its way: a new game waits for it
+let receivedAt = 0;       // when the state arrived (for the live thinking time)
+let busy = false;         // a request that changes the game is on its way
+let pending = null;       // the side shown thinking while that request is on its way
+let hover = null;         // the point under the mouse
+let armed = null;         // on a touch screen, the point tapped once: a second tap plays it
+let messageTimer = null;
+let drawnSize = 0;
 
-// ---- server calls ----
+// ---- the server ----
 
-async function api(method, path, body) {
-  const options = { method, headers: {} };
+async function fetchTransport(method, path, body, extra = {}) {
+  const options = { method, headers: {}, credentials: 'same-origin', ...extra };
   if (body !== undefined) {
     options.headers['Content-Type'] = 'application/json';
-    options.body = JSON.stringify(body);
+    options.body = body;
   }
-  let response;
+  const response = await fetch(path, options);
+  return { status: response.status, text: await response.text() };
+}
+
+const transport = window.quintetTransport || fetchTransport;
+
+async function request(method, path, body) {
+  let reply;
   try {
-    response = await fetch(path, options);
+    reply = await transport(method, path, method === 'POST' ? JSON.stringify(body || {}) : undefined);
   } catch (e) {
     throw new Error('the board server does not answer (was quintet-board stopped?)');
   }
-  const text = await response.text();
+  return reply;
+}
+
+async function api(method, path, body) {
+  const reply = await request(method, path, body);
   let data = null;
-  try { data = JSON.parse(text); } catch (e) { /* not JSON */ }
-  if (!response.ok) {
-    const error = new Error((data && data.error) || ('the server answered ' + response.status));
-    error.status = response.status;
+  try { data = JSON.parse(reply.text); } catch (e) { /* not JSON */ }
+  if (reply.status < 200 || reply.status >= 300) {
+    const error = new Error((data && data.error) || ('the server answered ' + reply.status));
+    error.status = reply.status;
+    error.data = data;
     throw error;
   }
   return data;
 }
 
-function showError(text) {
+// ---- messages beside the result ----
+
+function showMessage(text, kind) {
   const box = $('error');
   box.textContent = text;
+  box.classList.toggle('note', kind === 'note');
   box.hidden = false;
-  clearTimeout(errorTimer);
-  errorTimer = setTimeout(() => { box.hidden = true; }, 10000);
+  clearTimeout(messageTimer);
+  messageTimer = setTimeout(() => { box.hidden = true; }, kind === 'note' ? 8000 : 12000);
 }
 
-function clearError() { $('error').hidden = true; }
+function clearMessage() { $('error').hidden = true; }
 
 async function act(what) {
   try {
-    clearError();
+    clearMessage();
     await what();
   } catch (e) {
-    showError(e.message);
+    showMessage(e.message);
   }
 }
 
+// ---- the game's state ----
+
 function setState(state) {
   if (!state || state.unchanged) return;
+  // An answer that left before a newer one arrived says nothing new.
+  if (game && state.id === game.id && state.version < game.version) return;
   const wasAtEnd = shown === null || (game && shown >= game.moves.length);
-  const grew = game && state.moves.length > game.moves.length;
+  const grew = game && state.id === game.id && state.moves.length > game.moves.length;
+  if (game && state.id !== game.id) shown = null;
   game = state;
   gameId = state.id;
   receivedAt = performance.now();
-  if (shown !== null && (wasAtEnd && grew || shown > game.moves.length)) shown = null;
+  if (shown !== null && ((wasAtEnd && grew) || shown > game.moves.length)) shown = null;
   render();
 }
 
 function schedulePoll() {
   clearTimeout(pollTimer);
-  const busy = game && !game.over && (game.thinking || enginesTurn());
-  pollTimer = setTimeout(poll, busy ? 250 : 1000);
+  const active = game && !game.over && (game.thinking || enginesTurn());
+  pollTimer = setTimeout(poll, active ? 250 : 1000);
 }
 
 function poll() {
@@ -92,15 +119,50 @@ async function pollOnce() {
   } catch (e) {
     if (id !== gameId) return;
     if (e.status === 404) {
-      showError('This game has ended on the server (the page was silent too long, or the server restarted): start a new game.');
-      gameId = null;
-      game = null;
-      render();
+      gameEnded('This game has ended on the server (the page was away too long, or the server restarted): start a new game.');
       return;
     }
-    showError(e.message);
+    showMessage(e.message);
   }
   schedulePoll();
+}
+
+function gameEnded(text) {
+  showMessage(text);
+  gameId = null;
+  game = null;
+  sessionStorage.removeItem(GAME_KEY);
+  render();
+}
+
+// A request refused because the page's view was older than the game: show the game as it
+// is now, and say so.
+async function refreshAfter(e) {
+  if (e.status !== 409 || !e.data || !e.data.stale) throw e;
+  shown = null;
+  setState(await api('GET', `/api/games/${gameId}`));
+  showMessage('The game changed meanwhile (an engine moved, or another tab played): here it is as it is now.', 'note');
+}
+
+// Sends a request that changes the game, with the version shown; `thinking` is the side
+// to show thinking until the answer comes (the server shows it from then on).
+async function change(path, body, thinking) {
+  if (busy || !game) return;
+  busy = true;
+  pending = thinking;
+  render();
+  try {
+    const state = await api('POST', `/api/games/${gameId}/${path}`, { ...body, version: game.version });
+    shown = null;
+    setState(state);
+  } catch (e) {
+    await refreshAfter(e);
+  } finally {
+    busy = false;
+    pending = null;
+    render();
+    schedulePoll();
+  }
 }
 
 // ---- actions ----
@@ -111,53 +173,79 @@ function playerFromForm(side) {
   return { kind: 'engine', engine: Number(kind), turn_ms: Number($(side + '-ms').value) };
 }
 
+// The new game is made first; the old one ends only once the new one exists.
 async function newGame(sgf) {
   const body = { size: Number($('size').value), players: [playerFromForm('black'), playerFromForm('white')] };
   if (sgf !== undefined) body.sgf = sgf;
+  else body.opening = $('opening').value;
+  if (gameId) body.replaces = gameId;
+  if (pollInFlight) await pollInFlight;  // a poll on its way would find the old game gone
   clearTimeout(pollTimer);
-  // A poll on its way would find the old game gone: let it land first.
-  if (pollInFlight) await pollInFlight;
-  clearTimeout(pollTimer);
-  if (gameId) {
-    try { await api('POST', `/api/games/${gameId}/abandon`, {}); } catch (e) { /* gone already */ }
-    gameId = null;
-  }
-  game = null;
-  shown = null;
   try {
-    setState(await api('POST', '/api/games', body));
+    const state = await api('POST', '/api/games', body);
+    gameId = state.id;
+    sessionStorage.setItem(GAME_KEY, gameId);
+    game = null;
+    shown = null;
+    armed = null;
+    setState(state);
+    $('size').value = game.size;
   } finally {
     schedulePoll();
   }
-  if (game) $('size').value = game.size;
   markSize();
 }
 
 function viewCount() { return shown === null ? game.moves.length : shown; }
 
-async function playAt(x, y) {
-  if (!game) throw new Error('there is no game: start a new one');
+function sideOf(count) { return count % 2; }
+
+function personToMove() {
+  if (!game || busy || game.thinking) return false;
   const at = viewCount();
-  const state = await api('POST', `/api/games/${gameId}/move`, { x, y, at });
-  shown = null;
-  setState(state);
-  schedulePoll();
+  return game.players[sideOf(at)].kind === 'person' && !(at === game.moves.length && game.over);
 }
 
-async function undo() {
-  if (!game) return;
-  shown = null;
-  setState(await api('POST', `/api/games/${gameId}/undo`, {}));
-  schedulePoll();
+function enginesTurn() {
+  return game && game.players[sideOf(game.moves.length)].kind === 'engine';
 }
 
-async function moveNow() {
-  if (!game) return;
-  const body = { engine: Number($('move-now-engine').value), turn_ms: Number($('move-now-ms').value), at: viewCount() };
-  const state = await api('POST', `/api/games/${gameId}/move-now`, body);
-  shown = null;
-  setState(state);
-  schedulePoll();
+function taken(x, y) {
+  return game.moves.slice(0, viewCount()).some((m) => m.x === x && m.y === y);
+}
+
+function clickPoint(x, y) {
+  if (!game) return act(() => { throw new Error('there is no game: start a new one'); });
+  if (!personToMove() || taken(x, y)) {
+    armed = null;
+    render();
+    if (game.thinking || busy) return;
+    const at = viewCount();
+    if (taken(x, y)) return showMessage(`The point ${x},${y} is taken.`);
+    if (at === game.moves.length && game.over) return showMessage('The game is over: step back to play on from an earlier move, or start a new game.');
+    return showMessage(`${sideName(sideOf(at))} is an engine: press Move now, or wait for it.`);
+  }
+  // A finger covers the point: the first tap shows the stone, the second plays it.
+  if (coarsePointer && !(armed && armed[0] === x && armed[1] === y)) {
+    armed = [x, y];
+    render();
+    return;
+  }
+  armed = null;
+  const at = viewCount();
+  const next = sideOf(at + 1);
+  const thinking = game.players[next].kind === 'engine' ? next : null;
+  return act(() => change('move', { x, y, at }, thinking));
+}
+
+function undo() {
+  return change('undo', {}, null);
+}
+
+function moveNow() {
+  const at = viewCount();
+  const body = { engine: Number($('move-now-engine').value), turn_ms: Number($('move-now-ms').value), at };
+  return change('move-now', body, sideOf(at));
 }
 
 async function loadSgf() {
@@ -170,126 +258,72 @@ async function loadSgf() {
   $('sgf-file').value = '';
 }
 
+async function saveSgf() {
+  if (!gameId) throw new Error('there is no game to save');
+  const reply = await request('GET', `/api/games/${gameId}/sgf`);
+  if (reply.status !== 200) throw new Error('the game record could not be made (' + reply.status + ')');
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([reply.text], { type: 'application/x-go-sgf' }));
+  link.download = `quintet-${gameId}.sgf`;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
 // ---- drawing ----
 
-function el(name, attrs, parent) {
-  const node = document.createElementNS(SVG, name);
-  for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, v);
-  if (parent) parent.appendChild(node);
-  return node;
+function lastLine(side) {
+  const log = game && game.info[side];
+  if (!log || log.previous || !log.lines.length) return null;
+  return log.lines[log.lines.length - 1];
 }
 
-function starPoints(n) {
-  if (n < 9) return [];
-  const edge = n >= 13 ? 3 : 2;
-  const points = [[edge, edge], [edge, n - 1 - edge], [n - 1 - edge, edge], [n - 1 - edge, n - 1 - edge]];
-  if (n % 2 === 1) points.push([(n - 1) / 2, (n - 1) / 2]);
-  return points;
+function point(text) {
+  const m = /^(\d+),(\d+)$/.exec(String(text || ''));
+  return m ? [Number(m[1]), Number(m[2])] : null;
 }
 
-let drawnSize = 0;
+function ghosts() {
+  const list = [];
+  if (!game) return list;
+  const count = viewCount();
+  const colour = sideOf(count) === 0 ? 'black' : 'white';
+  // The thinking engine's best move so far.
+  if (game.thinking && count === game.moves.length) {
+    const best = point(lastLine(game.thinking.side) && lastLine(game.thinking.side).best);
+    if (best && !taken(best[0], best[1])) list.push({ x: best[0], y: best[1], colour, kind: 'best' });
+  }
+  const mark = armed || (!coarsePointer && hover);
+  if (mark && personToMove() && !taken(mark[0], mark[1])) {
+    list.push({ x: mark[0], y: mark[1], colour, kind: armed ? 'armed' : 'hover' });
+  }
+  return list;
+}
 
-// The grid, coordinates and click targets: redrawn only when the size changes.
-function drawGrid(n) {
+function drawBoard() {
   const svg = $('board');
-  svg.textContent = '';
-  const span = n - 1 + 2 * MARGIN;
-  svg.setAttribute('viewBox', `0 0 ${span} ${span}`);
-  const grid = el('g', { class: 'grid' }, svg);
-  for (let i = 0; i < n; i++) {
-    el('line', { x1: MARGIN, y1: MARGIN + i, x2: MARGIN + n - 1, y2: MARGIN + i }, grid);
-    el('line', { x1: MARGIN + i, y1: MARGIN, x2: MARGIN + i, y2: MARGIN + n - 1 }, grid);
-  }
-  for (const [x, y] of starPoints(n)) el('circle', { class: 'star', cx: MARGIN + x, cy: MARGIN + y, r: 0.09 }, svg);
-  // Labels a little larger on big boards, where a unit is small.
-  const coords = el('g', { 'font-size': n > 20 ? 0.5 : 0.42 }, svg);
-  for (let i = 0; i < n; i++) {
-    for (const [cx, cy] of [[MARGIN + i, MARGIN * 0.4], [MARGIN + i, span - MARGIN * 0.4]]) {
-      el('text', { class: 'coord', x: cx, y: cy }, coords).textContent = i;
-    }
-    for (const [cx, cy] of [[MARGIN * 0.4, MARGIN + i], [span - MARGIN * 0.4, MARGIN + i]]) {
-      el('text', { class: 'coord', x: cx, y: cy }, coords).textContent = i;
-    }
-  }
-  el('g', { id: 'marks' }, svg);
-  el('g', { id: 'stones' }, svg);
-  el('g', { id: 'overlay' }, svg);
-  const hits = el('g', { id: 'hits' }, svg);
-  for (let x = 0; x < n; x++) {
-    for (let y = 0; y < n; y++) {
-      const hit = el('rect', { class: 'hit', x: MARGIN + x - 0.5, y: MARGIN + y - 0.5, width: 1, height: 1,
-                               'data-x': x, 'data-y': y }, hits);
-      hit.addEventListener('click', () => act(() => playAt(x, y)));
-      hit.addEventListener('mouseenter', () => { hover = [x, y]; drawGhost(); });
-      hit.addEventListener('mouseleave', () => { hover = null; drawGhost(); });
-    }
-  }
-  drawnSize = n;
-}
-
-function personToMove() {
-  if (!game) return false;
-  const at = viewCount();
-  const side = at % 2;
-  return game.players[side].kind === 'person' && !game.thinking && !(at === game.moves.length && game.over);
-}
-
-function enginesTurn() {
-  return game && game.players[game.moves.length % 2].kind === 'engine';
-}
-
-function drawGhost() {
-  const overlay = document.getElementById('overlay');
-  if (!overlay) return;
-  overlay.textContent = '';
-  if (!hover || !personToMove()) return;
-  const taken = game.moves.slice(0, viewCount()).some((m) => m.x === hover[0] && m.y === hover[1]);
-  if (taken) return;
-  const colour = viewCount() % 2 === 0 ? 'black' : 'white';
-  el('circle', { class: `stone ghost ${colour}`, cx: MARGIN + hover[0], cy: MARGIN + hover[1], r: 0.44 }, overlay);
-}
-
-function drawStones() {
   const n = game ? game.size : Number($('size').value) || 15;
-  if (n !== drawnSize) drawGrid(n);
-  const stones = $('stones');
-  const marks = $('marks');
-  stones.textContent = '';
-  marks.textContent = '';
-  const svg = $('board');
+  if (n !== drawnSize) {
+    QuintetDraw.grid(svg, n, {
+      point: clickPoint,
+      hover: (p) => { hover = p; drawBoard(); },
+    });
+    drawnSize = n;
+  }
   if (!game) {
-    svg.dataset.stones = 0;
+    QuintetDraw.position(svg, { moves: [], count: 0, numbers: false, five: null, ghosts: [] });
     return;
   }
   const count = viewCount();
-  const numbers = $('numbers').checked;
-  for (let i = 0; i < count; i++) {
-    const m = game.moves[i];
-    const colour = i % 2 === 0 ? 'black' : 'white';
-    el('circle', { class: `stone ${colour}`, cx: MARGIN + m.x, cy: MARGIN + m.y, r: 0.45,
-                   'data-x': m.x, 'data-y': m.y, 'data-n': i + 1 }, stones);
-    if (numbers) {
-      const label = String(i + 1);
-      el('text', { class: `number on-${colour}`, x: MARGIN + m.x, y: MARGIN + m.y + 0.02,
-                   'font-size': label.length > 2 ? 0.34 : 0.42 }, stones).textContent = label;
-    }
-  }
-  if (count > 0) {
-    const m = game.moves[count - 1];
-    if (numbers) {
-      el('circle', { class: 'last', cx: MARGIN + m.x, cy: MARGIN + m.y, r: 0.47 }, stones);
-    } else {
-      el('circle', { class: 'last', cx: MARGIN + m.x, cy: MARGIN + m.y, r: 0.16 }, stones);
-    }
-  }
-  if (count === game.moves.length && game.five.length >= 5) {
-    const a = game.five[0];
-    const b = game.five[game.five.length - 1];
-    el('line', { class: 'five', x1: MARGIN + a[0], y1: MARGIN + a[1], x2: MARGIN + b[0], y2: MARGIN + b[1] }, stones);
-  }
-  svg.dataset.stones = count;
+  QuintetDraw.position(svg, {
+    moves: game.moves,
+    count,
+    numbers: $('numbers').checked,
+    five: count === game.moves.length ? game.five : null,
+    ghosts: ghosts(),
+  });
   svg.dataset.version = game.version;
-  drawGhost();
 }
 
 // ---- the panel ----
@@ -300,6 +334,11 @@ function sideName(side) { return side === 0 ? 'Black' : 'White'; }
 
 function playerLabel(p) {
   return p.kind === 'person' ? 'person' : `${p.name} (${p.turn_ms} ms a move)`;
+}
+
+function thinkingSide() {
+  if (pending !== null) return pending;
+  return game && game.thinking ? game.thinking.side : null;
 }
 
 function renderPlayers() {
@@ -315,8 +354,14 @@ function renderPlayers() {
     let used = game.used_ms[side];
     if (game.thinking && game.thinking.side === side) used += game.thinking.elapsed_ms + (performance.now() - receivedAt);
     $('time-' + key).textContent = seconds(used);
-    row.classList.toggle('to-move', !game.over && game.moves.length % 2 === side);
+    row.classList.toggle('to-move', !game.over && sideOf(viewCount()) === side);
   }
+}
+
+function scoreText(score) {
+  if (score === undefined) return '';
+  if (typeof score === 'number' && score > 0) return '+' + score;
+  return String(score);
 }
 
 function renderInfo() {
@@ -326,22 +371,35 @@ function renderInfo() {
     const log = game ? game.info[side] : null;
     const head = document.createElement('div');
     head.className = 'head';
-    const thinking = game && game.thinking && game.thinking.side === side;
+    const thinking = thinkingSide() === side;
     if (!log || !log.name) {
-      head.textContent = `${sideName(side)}: no engine has searched yet`;
+      head.textContent = `${sideName(side)}: ` + (thinking ? 'the engine is starting…' : 'no engine has searched yet');
       box.appendChild(head);
       continue;
     }
     head.textContent = `${sideName(side)}: ${log.name}` + (thinking ? ' — thinking…' : '') +
       (log.previous && log.lines.length ? ' (its last search)' : '');
     box.appendChild(head);
+    const whose = document.createElement('div');
+    whose.className = 'whose';
+    whose.textContent = `scores are for ${sideName(side)}: above 0 is good for ${sideName(side)}`;
+    box.appendChild(whose);
     const table = document.createElement('table');
-    table.innerHTML = '<thead><tr><th>depth</th><th>score</th><th>best</th><th>nodes</th><th>kN/s</th><th>ms</th></tr></thead>';
+    const names = ['depth', 'score', 'best', 'nodes', 'kN/s', 'ms'];
+    const headRow = document.createElement('tr');
+    for (const name of names) {
+      const th = document.createElement('th');
+      th.textContent = name;
+      headRow.appendChild(th);
+    }
+    const thead = document.createElement('thead');
+    thead.appendChild(headRow);
+    table.appendChild(thead);
     const body = document.createElement('tbody');
     for (const line of log.lines.slice().reverse()) {
       const tr = document.createElement('tr');
       const nps = typeof line.nps === 'number' ? Math.round(line.nps / 1000) : '';
-      for (const v of [line.depth, line.score, line.best, line.nodes, nps, line.ms]) {
+      for (const v of [line.depth, scoreText(line.score), line.best, line.nodes, nps, line.ms]) {
         const td = document.createElement('td');
         td.textContent = v === undefined ? '' : v;
         tr.appendChild(td);
@@ -353,34 +411,99 @@ function renderInfo() {
   }
 }
 
+function renderMoveList() {
+  const list = $('move-list');
+  list.textContent = '';
+  if (!game) return;
+  const count = viewCount();
+  game.moves.forEach((m, i) => {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.n = i + 1;
+    button.className = 'move' + (i + 1 === count ? ' current' : '') + (i + 1 > count ? ' ahead' : '');
+    const dot = document.createElement('span');
+    dot.className = 'dot ' + (i % 2 === 0 ? 'black' : 'white');
+    button.append(`${i + 1}. `, dot, ` ${m.x},${m.y}`);
+    if (m.by === 'opening') button.title = 'an opening stone';
+    if (m.by === 'opening' || m.by === 'record') button.classList.add(m.by);
+    button.addEventListener('click', () => step(i + 1));
+    item.appendChild(button);
+    list.appendChild(item);
+  });
+  const current = list.querySelector('.current');
+  if (current) {
+    // Keep the move shown in sight inside the list, without moving the page.
+    const top = current.offsetTop - list.offsetTop;
+    if (top < list.scrollTop || top + current.offsetHeight > list.scrollTop + list.clientHeight) {
+      list.scrollTop = top - list.clientHeight / 2;
+    }
+  }
+}
+
 function statusText() {
   if (!game) return 'No game: choose the players and press New game.';
-  if (game.over) return `Game over: ${game.result}. Step back to play on from an earlier move, or start a new game.`;
-  if (game.thinking) return `${sideName(game.thinking.side)} (${game.thinking.name}) is thinking…`;
-  const side = game.moves.length % 2;
+  const count = viewCount();
+  const total = game.moves.length;
+  const side = sideOf(count);
   const p = game.players[side];
-  if (p.kind === 'person') return `${sideName(side)} to move: click a point.`;
+  const thinking = thinkingSide();
+  if (thinking !== null) {
+    const name = game.thinking ? game.thinking.name
+      : game.players[thinking].kind === 'engine' ? game.players[thinking].name
+      : ($('move-now-engine').selectedOptions[0] || {}).textContent || 'the engine';
+    return `${sideName(thinking)} (${name}) is thinking…`;
+  }
+  if (count < total) {
+    return `Move ${count} of ${total} shown: ${sideName(side)} to move here. ` +
+      (p.kind === 'person' ? 'A move played here cuts the game at this point.' :
+        'Move now plays from here and cuts the game.');
+  }
+  if (game.over) return `Game over: ${game.result}. Step back to play on from an earlier move, or start a new game.`;
+  if (p.kind === 'person') {
+    if (armed) return `${sideName(side)} to move: tap ${armed[0]},${armed[1]} again to play it.`;
+    return `${sideName(side)} to move: ${coarsePointer ? 'tap' : 'click'} a point.`;
+  }
   return `${sideName(side)} (${p.name}) to move.`;
 }
 
+function renderTitle() {
+  let title = 'quintet board';
+  if (game) {
+    const thinking = thinkingSide();
+    const side = sideOf(game.moves.length);
+    const text = game.over ? game.result
+      : thinking !== null ? `${sideName(thinking)} thinking…`
+      : `${sideName(side)} to move`;
+    title = `${game.over ? '' : side === 0 ? '● ' : '○ '}${text} · quintet board`;
+  }
+  if (document.title !== title) document.title = title;
+}
+
 function render() {
-  drawStones();
+  drawBoard();
   const count = game ? viewCount() : 0;
   const total = game ? game.moves.length : 0;
   $('step-text').textContent = `move ${count} of ${total}`;
   $('first').disabled = $('back').disabled = count === 0;
   $('forward').disabled = $('last').disabled = count >= total;
-  $('step-note').hidden = !game || count >= total;
   const banner = $('banner');
   banner.hidden = !(game && game.over);
   if (game && game.over) banner.textContent = game.result;
-  $('status').textContent = statusText();
-  if (game && game.notice && !game.over) $('status').textContent += ' ' + game.notice;
+  let status = statusText();
+  if (game && game.notice && !game.over) status += ' ' + game.notice;
+  $('status').textContent = status;
   renderPlayers();
   renderInfo();
-  $('undo').disabled = !game || !!game.thinking || game.moves.length === 0;
-  $('move-now').disabled = !game || !!game.thinking;
-  $('sgf-link').href = gameId ? `/api/games/${gameId}/sgf` : '#';
+  renderMoveList();
+  renderTitle();
+  const thinking = thinkingSide() !== null;
+  const persons = game ? game.players.filter((p) => p.kind === 'person').length : 0;
+  $('undo').disabled = !game || busy || thinking || persons === 0 || total === 0;
+  $('undo').title = persons === 0 ? 'Undo takes back a person\'s move: both players are engines' :
+    'take back your last move and the engine\'s reply';
+  $('move-now').disabled = !game || busy || thinking || engines.length === 0 || (count === total && game.over);
+  $('sgf-save').disabled = !game;
 }
 
 function markSize() {
@@ -400,12 +523,28 @@ function fillEngineChoices() {
   for (const e of engines) now.appendChild(new Option(e.name, String(e.index)));
 }
 
+// After a reload the form shows the game's own players, so that New game plays it again.
+function formFromGame() {
+  $('size').value = game.size;
+  for (const [side, key] of [[0, 'black'], [1, 'white']]) {
+    const p = game.players[side];
+    $(key + '-kind').value = p.kind === 'person' ? 'person' : String(p.engine);
+    if (p.kind === 'engine') $(key + '-ms').value = p.turn_ms;
+  }
+  markSize();
+}
+
 function step(to) {
   if (!game) return;
   const total = game.moves.length;
   const target = Math.max(0, Math.min(total, to));
   shown = target >= total ? null : target;
+  armed = null;
   render();
+}
+
+function formControl(target) {
+  return target && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 }
 
 function wire() {
@@ -416,35 +555,61 @@ function wire() {
   $('undo').addEventListener('click', () => act(undo));
   $('move-now').addEventListener('click', () => act(moveNow));
   $('sgf-load').addEventListener('click', () => act(loadSgf));
+  $('sgf-save').addEventListener('click', () => act(saveSgf));
   $('numbers').addEventListener('change', render);
   $('first').addEventListener('click', () => step(0));
   $('back').addEventListener('click', () => step(viewCount() - 1));
   $('forward').addEventListener('click', () => step(viewCount() + 1));
   $('last').addEventListener('click', () => step(Infinity));
   document.addEventListener('keydown', (e) => {
-    if (e.target.tagName === 'INPUT' || e.target.tagName === 'TEXTAREA' || !game) return;
-    if (e.key === 'ArrowLeft') step(viewCount() - 1);
-    if (e.key === 'ArrowRight') step(viewCount() + 1);
-    if (e.key === 'Home') step(0);
-    if (e.key === 'End') step(Infinity);
+    if (!game || formControl(e.target) || e.altKey || e.ctrlKey || e.metaKey) return;
+    const moves = { ArrowLeft: viewCount() - 1, ArrowRight: viewCount() + 1, Home: 0, End: Infinity };
+    if (!(e.key in moves)) return;
+    e.preventDefault();
+    step(moves[e.key]);
   });
-  // A tab that goes away ends its game at once; a silent one is ended after a grace period.
+  // A page that goes (closed, or reloading) says so; its game ends after a short grace
+  // unless the page comes back.
   window.addEventListener('pagehide', () => {
-    if (gameId) navigator.sendBeacon(`/api/games/${gameId}/abandon`);
+    if (!gameId) return;
+    transport('POST', `/api/games/${gameId}/leave`, '{}', { keepalive: true }).catch(() => {});
   });
   setInterval(() => { if (game && game.thinking) renderPlayers(); }, 200);
+}
+
+// The tab's game from before a reload, if the server still has it.
+async function resume() {
+  const id = sessionStorage.getItem(GAME_KEY);
+  if (!id) return false;
+  try {
+    const state = await api('GET', `/api/games/${encodeURIComponent(id)}`);
+    setState(state);
+    formFromGame();
+    return true;
+  } catch (e) {
+    sessionStorage.removeItem(GAME_KEY);
+    if (e.status !== 404) throw e;
+    showMessage('The game from before the reload had ended on the server (the page was away too long, or the ' +
+                'server restarted): this is a new game.', 'note');
+    return false;
+  }
 }
 
 async function start() {
   wire();
   markSize();
-  drawStones();
+  drawBoard();
   try {
     engines = (await api('GET', '/api/engines')).engines;
     fillEngineChoices();
-    await newGame();
+    if (!(await resume())) {
+      const note = !$('error').hidden ? $('error').textContent : null;
+      await newGame();
+      if (note) showMessage(note, 'note');
+    }
+    schedulePoll();
   } catch (e) {
-    showError(e.message);
+    showMessage(e.message);
     render();
   }
 }

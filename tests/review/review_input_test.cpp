@@ -1,0 +1,75 @@
+// The records the review reads: SGF with several games, setup and opening stones, or a move
+// list; and what it refuses, with a reason that names the game and the move.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_input.h"
+
+namespace quintet::review {
+namespace {
+
+TEST(ReviewInput, RefusesWhatIsNotAGameNamingTheGameAndTheMove) {
+    const struct {
+        const char* name;
+        std::string text;
+        int list_size;
+        const char* why;  // a part of the reason
+    } cases[] = {
+        {"empty", "", 15, "empty"},
+        {"only space", " \n\t\n", 15, "empty"},
+        {"binary", std::string("(;SZ[15];B[hh]\0\x01\x02", 17), 15, "not a text file: byte 0x00 at offset 14"},
+        {"size out of range", "(;SZ[15];B[hh])(;SZ[40];B[aa])", 15, "game 2: board size SZ[40] is not 6 to 30"},
+        {"move list size out of range", "7,7", 40, "board size 40 is not 6 to 30"},
+        {"occupied", "(;SZ[15];B[hh];W[ii];B[hh])", 15, "game 1: move 3 (7,7) is off the board or on a stone"},
+        {"off the board", "(;SZ[15];B[hh])(;SZ[15];B[hh];W[ap])", 15, "game 2: move 2 (0,15) is off the board"},
+        {"move after a five", "(;SZ[15];B[aa];W[oa];B[ab];W[ob];B[ac];W[oc];B[ad];W[od];B[ae];W[hh])", 15,
+         "game 1: move 10 (7,7, hh) comes after the game ended with a five at move 9"},
+        {"after a five in a move list", "0,0 14,0 0,1 14,1 0,2 14,2 0,3 14,3 0,4 7,7 8,8", 15,
+         "the move list: move 10 (7,7, hh) comes after the game ended with a five at move 9"},
+        {"occupied in a move list", "7,7 8,8 7,7", 15, "the move list: move 3 (7,7) is off the board or on a stone"},
+        {"not a point in a move list", "7,7 8;8 9,9", 15, "the move list: move 2 \"8\" is not a point x,y"},
+        {"setup holding a five", "(;SZ[15]AB[aa][ab][ac][ad][ae]AW[oa][ob][oc][od][oe])", 15,
+         "game 1: the setup stones hold a five"},
+        {"setup out of turn", "(;SZ[15]AB[aa][bb][cc];W[dd])", 15, "cannot be placed in turn"},
+        {"not SGF after all", "(;SZ[15];B[hh]", 15, "unterminated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReviewGame> games;
+        std::string error;
+        EXPECT_FALSE(read_review_input(c.text, c.list_size, games, error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}
+
+TEST(ReviewInput, ReadsGamesWithSetupOpeningStonesAndAFinalFive) {
+    const std::string text =
+        "(;GM[4]SZ[20]PB[a]PW[b]RE[B+]AB[kk][ll:lm]AW[aa][ba];W[da]C[opening];B[ea]C[12 ms];W[fa])\n"
+        "(;SZ[15];B[aa];W[oa];B[ab];W[ob];B[ac];W[oc];B[ad];W[od];B[ae])";
+    std::vector<ReviewGame> games;
+    std::string error;
+    ASSERT_TRUE(read_review_input(text, 15, games, error)) << error;
+    ASSERT_EQ(games.size(), 2u);
+    const ReviewGame& first = games[0];
+    EXPECT_EQ(first.record.size, 20);
+    EXPECT_EQ(first.setup, 5u);  // kk, ll, lm and two white stones, in turn: White moves first
+    const std::vector<match::Point> expected = {{10, 10}, {0, 0}, {11, 11}, {1, 0}, {11, 12}, {3, 0}, {4, 0}, {5, 0}};
+    const std::vector<match::Point> stones = stones_of(first);
+    ASSERT_EQ(stones.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(match::point_text(stones[i]), match::point_text(expected[i]));
+    EXPECT_TRUE(first.record.moves[5].opening);
+    EXPECT_FALSE(first.record.moves[6].opening);
+    EXPECT_EQ(first.winner, 0);
+    EXPECT_EQ(games[1].winner, 1);
+
+    ASSERT_TRUE(read_review_input(" 7,7 8,8\n9,9;10,10 ", 6 + 10, games, error)) << error;
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].record.size, 16);
+    EXPECT_EQ(games[0].record.moves.size(), 4u);
+}
+
+}  // namespace
+}  // namespace quintet::review

@@ -1,0 +1,29 @@
+#pragma once
+// The requests about games, once routing and access have been checked: each one validates
+// its body against the game as it is now and changes the game only when all of it is good.
+#include <string>
+
+#include "api_json.h"
+
+namespace quintet::board {
+
+// POST /api/games: {size, players, sgf?, opening?, replaces?}. A game named by "replaces"
+// (the page's current one) is abandoned only once the new game exists.
+HttpReply create_game(Registry& registry, const json& body);
+// POST /api/games/{id}/move: {x, y, version, at?}.
+HttpReply play_move(Registry& registry, Game& game, const json& body);
+// POST /api/games/{id}/undo: {version}.
+HttpReply undo(Registry& registry, Game& game, const json& body);
+// POST /api/games/{id}/move-now: {engine, turn_ms?, version, at?}.
+HttpReply move_now(Registry& registry, Game& game, const json& body);
+// POST /api/games/{id}/leave: the page is going (closed, or reloading); the game ends
+// after a short grace unless the page comes back.
+HttpReply leave(Registry& registry, Game& game);
+// GET /api/games/{id}?since=V.
+HttpReply game_state(Registry& registry, Game& game, const HttpRequest& request);
+// GET /api/games/{id}/sgf.
+HttpReply game_sgf(Registry& registry, Game& game);
+// GET /api/engines.
+HttpReply engines(const Registry& registry);
+
+}  // namespace quintet::board

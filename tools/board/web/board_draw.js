@@ -1,0 +1,101 @@
+// quintet board: the board as SVG. The grid, its coordinates and the click targets are drawn
+// once per size; the stones, the winning line and the ghost stones (a hovered point, the
+// engine's best move so far, a line to show) every time the view changes.
+'use strict';
+
+const QuintetDraw = (() => {
+  const SVG = 'http://www.w3.org/2000/svg';
+  const MARGIN = 1.45;  // board units around the grid, for the coordinates
+
+  function el(name, attrs, parent) {
+    const node = document.createElementNS(SVG, name);
+    for (const [k, v] of Object.entries(attrs)) node.setAttribute(k, v);
+    if (parent) parent.appendChild(node);
+    return node;
+  }
+
+  function starPoints(n) {
+    if (n < 9) return [];
+    const edge = n >= 13 ? 3 : 2;
+    const points = [[edge, edge], [edge, n - 1 - edge], [n - 1 - edge, edge], [n - 1 - edge, n - 1 - edge]];
+    if (n % 2 === 1) points.push([(n - 1) / 2, (n - 1) / 2]);
+    return points;
+  }
+
+  // Draws the empty board of size n into svg; handlers.point(x, y) on a click or tap,
+  // handlers.hover([x, y] or null) as the pointer moves.
+  function grid(svg, n, handlers) {
+    svg.textContent = '';
+    const span = n - 1 + 2 * MARGIN;
+    svg.setAttribute('viewBox', `0 0 ${span} ${span}`);
+    svg.dataset.size = n;
+    const lines = el('g', { class: 'grid' }, svg);
+    for (let i = 0; i < n; i++) {
+      el('line', { x1: MARGIN, y1: MARGIN + i, x2: MARGIN + n - 1, y2: MARGIN + i }, lines);
+      el('line', { x1: MARGIN + i, y1: MARGIN, x2: MARGIN + i, y2: MARGIN + n - 1 }, lines);
+    }
+    for (const [x, y] of starPoints(n)) el('circle', { class: 'star', cx: MARGIN + x, cy: MARGIN + y, r: 0.1 }, svg);
+    // The labels grow with the board, where a unit is small, up to what the margin holds.
+    const coords = el('g', { 'font-size': n > 20 ? 0.66 : n > 15 ? 0.56 : 0.48 }, svg);
+    for (let i = 0; i < n; i++) {
+      for (const [cx, cy] of [[MARGIN + i, MARGIN * 0.42], [MARGIN + i, span - MARGIN * 0.42]]) {
+        el('text', { class: 'coord', x: cx, y: cy }, coords).textContent = i;
+      }
+      for (const [cx, cy] of [[MARGIN * 0.42, MARGIN + i], [span - MARGIN * 0.42, MARGIN + i]]) {
+        el('text', { class: 'coord', x: cx, y: cy }, coords).textContent = i;
+      }
+    }
+    el('g', { id: 'stones' }, svg);
+    el('g', { id: 'overlay' }, svg);
+    const hits = el('g', { id: 'hits' }, svg);
+    for (let x = 0; x < n; x++) {
+      for (let y = 0; y < n; y++) {
+        const hit = el('rect', { class: 'hit', x: MARGIN + x - 0.5, y: MARGIN + y - 0.5, width: 1, height: 1,
+                                 'data-x': x, 'data-y': y }, hits);
+        hit.addEventListener('click', () => handlers.point(x, y));
+        hit.addEventListener('pointerenter', (e) => { if (e.pointerType === 'mouse') handlers.hover([x, y]); });
+        hit.addEventListener('pointerleave', (e) => { if (e.pointerType === 'mouse') handlers.hover(null); });
+      }
+    }
+  }
+
+  // view: { moves: [{x, y}], count (how many are shown), numbers (bool), five ([[x, y]] or
+  // null), ghosts: [{x, y, colour, kind ('hover', 'best', 'line'), label}] }.
+  function position(svg, view) {
+    const stones = svg.querySelector('#stones');
+    const overlay = svg.querySelector('#overlay');
+    stones.textContent = '';
+    overlay.textContent = '';
+    for (let i = 0; i < view.count; i++) {
+      const m = view.moves[i];
+      const colour = i % 2 === 0 ? 'black' : 'white';
+      el('circle', { class: `stone ${colour}`, cx: MARGIN + m.x, cy: MARGIN + m.y, r: 0.45,
+                     'data-x': m.x, 'data-y': m.y, 'data-n': i + 1 }, stones);
+      if (view.numbers) {
+        const label = String(i + 1);
+        el('text', { class: `number on-${colour}`, x: MARGIN + m.x, y: MARGIN + m.y + 0.02,
+                     'font-size': label.length > 2 ? 0.34 : 0.42 }, stones).textContent = label;
+      }
+    }
+    if (view.count > 0) {
+      const m = view.moves[view.count - 1];
+      el('circle', { class: 'last', cx: MARGIN + m.x, cy: MARGIN + m.y, r: view.numbers ? 0.47 : 0.16 }, stones);
+    }
+    if (view.five && view.five.length >= 5) {
+      const a = view.five[0];
+      const b = view.five[view.five.length - 1];
+      el('line', { class: 'five', x1: MARGIN + a[0], y1: MARGIN + a[1], x2: MARGIN + b[0], y2: MARGIN + b[1] }, stones);
+    }
+    for (const g of view.ghosts) {
+      el('circle', { class: `stone ghost ${g.kind} ${g.colour}`, cx: MARGIN + g.x, cy: MARGIN + g.y, r: 0.44,
+                     'data-x': g.x, 'data-y': g.y }, overlay);
+      if (g.label) {
+        el('text', { class: `number ghost-label on-${g.colour}`, x: MARGIN + g.x, y: MARGIN + g.y + 0.02,
+                     'font-size': 0.42 }, overlay).textContent = g.label;
+      }
+    }
+    svg.dataset.stones = view.count;
+  }
+
+  return { grid, position };
+})();

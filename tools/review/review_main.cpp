@@ -1,0 +1,166 @@
+// review: what the engine's searches prove about every position of a finished game.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "review_json.h"
+#include "review_run.h"
+#include "review_sgf.h"
+#include "review_text.h"
+#include "score_graph.h"
+
+namespace fs = std::filesystem;
+using namespace quintet::review;
+
+namespace {
+
+bool read_input(const std::string& path, std::string& text, std::string& error) {
+    if (path.empty() || path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = "cannot read " + path + ": it is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Files are written under a temporary name and renamed once all of them are written, so that
+// a failure leaves none of them half-written.
+struct PendingFile {
+    fs::path path, temporary;
+};
+
+bool write_pending(const fs::path& path, const std::string& text, std::vector<PendingFile>& pending,
+                   std::string& error) {
+    const fs::path temporary = path.string() + ".part-" + std::to_string(::getpid());
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        error = "cannot write " + path.string();
+        return false;
+    }
+    pending.push_back(PendingFile{path, temporary});
+    return true;
+}
+
+void discard(const std::vector<PendingFile>& pending) {
+    std::error_code ignored;
+    for (const PendingFile& f : pending) fs::remove(f.temporary, ignored);
+}
+
+bool commit(const std::vector<PendingFile>& pending, std::string& error) {
+    for (const PendingFile& f : pending) {
+        std::error_code ec;
+        fs::rename(f.temporary, f.path, ec);
+        if (ec) {
+            error = "cannot write " + f.path.string() + ": " + ec.message();
+            discard(pending);
+            return false;
+        }
+    }
+    return true;
+}
+
+int fail(const std::string& why) {
+    std::cerr << "review: " << why << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"", "review"};
+    app.get_formatter()->label("Usage", "usage");
+    std::string input, out_path, svg_dir;
+    int size = 15;
+    ReviewOptions options;
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool json = false, every_move = false;
+    app.add_option("RECORD", input, "the game record; '-' or none: standard input")->type_name("FILE");
+    app.add_option("--size", size, "board size of a move list (an SGF record has its own)")
+        ->check(CLI::Range(6, 30))
+        ->capture_default_str();
+    app.add_option("--turn-ms", options.budgets.turn_ms, "the engine's search budget for each position")
+        ->check(CLI::Range(1, 3600000))
+        ->capture_default_str();
+    app.add_option("--proof-ms", options.budgets.proof_ms,
+                   "the threat searches' budget for each position and each move's checks; what it cuts short "
+                   "is undecided, never a mistake")
+        ->check(CLI::Range(1, 3600000))
+        ->capture_default_str();
+    app.add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
+        ->check(CLI::Range(1, 256));
+    app.add_flag("--json", json, "print the review as JSON instead of the summary");
+    app.add_flag("--every-move", every_move, "the summary lists every move, not only the marked ones");
+    app.add_option("--out", out_path, "write the games again as SGF with the review in them")->type_name("FILE");
+    app.add_option("--svg", svg_dir, "write a score graph of each game: DIR/review-001.svg, ...")->type_name("DIR");
+    app.footer(
+        "Reviews finished games with the engine's own searches. For every position: whether the side to move\n"
+        "forces a win that the threat search proves, with the forcing line, and the engine's move and score at\n"
+        "--turn-ms. For every move: whether it keeps or starts a proven win, misses one, or lets one in; only\n"
+        "what is proven is called a mistake. RECORD is SGF (one or more games, setup stones included) or a move\n"
+        "list \"x,y x,y ...\" in protocol coordinates.\n"
+        "Takes about (positions / jobs) x (turn-ms + at most proof-ms), and at most proof-ms more for each of the\n"
+        "few moves that need more checks. Exit status 0 when reviewed, 1 for a record it refuses (nothing is\n"
+        "written then), 2 for bad options.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;
+    }
+
+    std::string text, error;
+    if (!read_input(input, text, error)) return fail(error);
+    std::vector<ReviewGame> games;
+    if (!read_review_input(text, size, games, error)) return fail(error);
+    std::vector<GameReview> reviews;
+    if (!review_games(games, options, reviews, error)) return fail(error);
+
+    std::vector<PendingFile> pending;
+    if (!out_path.empty() && !write_pending(out_path, annotated_sgf(games, reviews, options.budgets), pending, error)) {
+        discard(pending);
+        return fail(error);
+    }
+    if (!svg_dir.empty()) {
+        std::error_code ec;
+        fs::create_directories(svg_dir, ec);
+        for (size_t g = 0; g < games.size(); ++g) {
+            char name[32];
+            std::snprintf(name, sizeof name, "review-%03zu.svg", g + 1);
+            if (ec || !write_pending(fs::path(svg_dir) / name, score_graph_svg(games[g], reviews[g], options.budgets),
+                                     pending, error)) {
+                discard(pending);
+                return fail(ec ? "cannot make the folder " + svg_dir + ": " + ec.message() : error);
+            }
+        }
+    }
+    if (!commit(pending, error)) return fail(error);
+    if (json) {
+        std::cout << review_document(games, reviews, options).dump(1) << "\n";
+    } else {
+        std::cout << review_text(games, reviews, every_move);
+    }
+    return 0;
+}

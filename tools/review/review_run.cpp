@@ -1,0 +1,109 @@
+#include "review_run.h"
+
+#include <sstream>
+
+#include "review_json.h"
+#include "search/weights.h"
+#include "worker_pool.h"
+
+namespace quintet::review {
+namespace {
+
+// A task is "<kind> <game> <index>": F the facts of the position after `index` stones,
+// K the win-kept check and O the kept-out check of the move at `index`.
+std::string task(char kind, size_t game, size_t index) {
+    return std::string(1, kind) + " " + std::to_string(game) + " " + std::to_string(index);
+}
+
+}  // namespace
+
+bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& options, std::vector<GameReview>& reviews,
+                  std::string& error) {
+    reviews.assign(games.size(), GameReview{});
+    std::vector<std::vector<match::Point>> stones;
+    for (const ReviewGame& g : games) stones.push_back(stones_of(g));
+    const Work work = [&](const std::string& line) {
+        std::istringstream in(line);
+        char kind = 0;
+        size_t g = 0, index = 0;
+        in >> kind >> g >> index;
+        const int size = games[g].record.size;
+        if (kind == 'F') return facts_json(position_facts(size, stones[g], index, options.budgets)).dump();
+        MoveChecks checks;
+        if (kind == 'K') check_win_kept(size, stones[g], index, options.budgets, checks);
+        if (kind == 'O')
+            check_kept_out(size, stones[g], index, reviews[g].facts.positions[index].engine.move, options.budgets,
+                           checks);
+        return checks_json(checks).dump();
+    };
+
+    std::vector<std::string> tasks, results;
+    for (size_t g = 0; g < games.size(); ++g) {
+        reviews[g].facts.positions.assign(stones[g].size() + 1, PositionFacts{});
+        reviews[g].facts.checks.assign(stones[g].size(), MoveChecks{});
+        for (size_t k = games[g].setup; k <= stones[g].size(); ++k) tasks.push_back(task('F', g, k));
+    }
+    if (!run_in_workers(options.jobs, tasks, work, results, error)) return false;
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        std::istringstream in(tasks[t]);
+        char kind = 0;
+        size_t g = 0, k = 0;
+        in >> kind >> g >> k;
+        reviews[g].facts.positions[k] = facts_from_json(nlohmann::json::parse(results[t]));
+    }
+
+    tasks.clear();
+    for (size_t g = 0; g < games.size(); ++g) {
+        for (size_t i = games[g].setup; i < stones[g].size(); ++i) {
+            if (needs_win_kept_check(games[g], reviews[g].facts, i)) tasks.push_back(task('K', g, i));
+            if (needs_kept_out_check(games[g], reviews[g].facts, i)) tasks.push_back(task('O', g, i));
+        }
+    }
+    if (!run_in_workers(options.jobs, tasks, work, results, error)) return false;
+    for (size_t t = 0; t < tasks.size(); ++t) {
+        std::istringstream in(tasks[t]);
+        char kind = 0;
+        size_t g = 0, i = 0;
+        in >> kind >> g >> i;
+        const MoveChecks c = checks_from_json(nlohmann::json::parse(results[t]));
+        MoveChecks& into = reviews[g].facts.checks[i];
+        if (kind == 'K') {
+            into.win_kept = c.win_kept;
+            into.refutation = c.refutation;
+        } else {
+            into.kept_out = c.kept_out;
+            into.alternative = c.alternative;
+        }
+    }
+    for (size_t g = 0; g < games.size(); ++g) {
+        for (size_t i = 0; i < stones[g].size(); ++i)
+            reviews[g].verdicts.push_back(judge_move(games[g], reviews[g].facts, i));
+    }
+    return true;
+}
+
+BlackView black_view(const ReviewGame& game, const GameReview& review, size_t k) {
+    return black_view(game, review.facts, k);
+}
+
+ForcingLine explaining_line(const ReviewGame& game, const GameReview& review, size_t index) {
+    const MoveVerdict& v = review.verdicts[index];
+    const PositionFacts& before = review.facts.positions[index];
+    const PositionFacts& after = review.facts.positions[index + 1];
+    if (v.lets_in) return after.win_line;
+    if (v.misses) return before.win_line;
+    if ((v.starts || v.keeps) && !made_five(game, index)) {
+        if (!after.lost_line.empty()) return after.lost_line;
+    }
+    return {};
+}
+
+std::optional<int32_t> played_score(const ReviewGame& game, const GameReview& review, size_t index, int& winner) {
+    const int mover = index % 2 == 0 ? 1 : -1;
+    const BlackView after = black_view(game, review, index + 1);
+    winner = after.winner;
+    if (after.black_score) return mover * *after.black_score;
+    return std::nullopt;
+}
+
+}  // namespace quintet::review

@@ -1,0 +1,148 @@
+#include "score_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace quintet::review {
+namespace {
+
+constexpr double Left = 72, Right = 24, Top = 112, PlotHeight = 280, Bottom = 56;
+constexpr double Band = 26;          // the proven rows at the top and the bottom of the plot
+constexpr double ScoreScale = 1000;  // a score this large is drawn half way to the band
+constexpr double MinWidth = 760, MaxStep = 24, MinStep = 6;
+
+std::string xml_text(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string num(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    std::string s = text;
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    return s;
+}
+
+struct Plot {
+    double step = MaxStep, width = MinWidth;
+    double x(size_t move) const { return Left + static_cast<double>(move) * step; }
+    // The middle of the plot is an even game; scores go up for Black, towards the bands.
+    double y_score(double black_score) const {
+        const double half = PlotHeight / 2 - Band;
+        return Top + PlotHeight / 2 - half * (2 / M_PI) * std::atan(black_score / ScoreScale);
+    }
+    double y_winner(int winner) const { return winner > 0 ? Top + Band / 2 : Top + PlotHeight - Band / 2; }
+};
+
+}  // namespace
+
+std::string score_graph_svg(const ReviewGame& game, const GameReview& review, const Budgets& budgets) {
+    const size_t moves = game.record.moves.size() - game.setup;
+    Plot plot;
+    plot.step =
+        std::clamp((MinWidth - Left - Right) / std::max<double>(1, static_cast<double>(moves)), MinStep, MaxStep);
+    plot.width = std::max(MinWidth, Left + Right + plot.step * static_cast<double>(moves));
+    const double height = Top + PlotHeight + Bottom;
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(plot.width) + "\" height=\"" +
+                      num(height) + "\" viewBox=\"0 0 " + num(plot.width) + " " + num(height) +
+                      "\" font-family=\"sans-serif\">\n";
+    out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    const auto name = [](const std::string& s) { return s.empty() ? std::string("?") : s; };
+    out += "<text x=\"16\" y=\"26\" font-size=\"16\">" +
+           xml_text("Black: " + name(game.record.black) + "   White: " + name(game.record.white)) + "</text>\n";
+    std::string result = game.record.result_text.empty() ? game.record.result : game.record.result_text;
+    if (result.empty()) result = "no result";
+    out += "<text x=\"16\" y=\"48\" font-size=\"13\" fill=\"#444\">" + xml_text(result) + "</text>\n";
+    out += "<text x=\"16\" y=\"66\" font-size=\"12\" fill=\"#444\">" +
+           xml_text("The engine's score for Black (" + std::to_string(budgets.turn_ms) +
+                    " ms a position); flagged by number: proven mistakes (red), forced wins started (green)") +
+           "</text>\n";
+
+    // The plot: proven bands, the even line, move numbers.
+    const double right = plot.x(moves);
+    out += "<rect x=\"" + num(Left) + "\" y=\"" + num(Top) + "\" width=\"" + num(right - Left) + "\" height=\"" +
+           num(Band) + "\" fill=\"#d6d6d6\"/>\n";
+    out += "<rect x=\"" + num(Left) + "\" y=\"" + num(Top + PlotHeight - Band) + "\" width=\"" + num(right - Left) +
+           "\" height=\"" + num(Band) + "\" fill=\"#f1f1f1\"/>\n";
+    out += "<text x=\"" + num(Left - 6) + "\" y=\"" + num(Top + Band / 2 + 4) +
+           "\" font-size=\"11\" text-anchor=\"end\">Black wins</text>\n";
+    out += "<text x=\"" + num(Left - 6) + "\" y=\"" + num(Top + PlotHeight - Band / 2 + 4) +
+           "\" font-size=\"11\" text-anchor=\"end\">White wins</text>\n";
+    out += "<text x=\"" + num(Left - 6) + "\" y=\"" + num(Top + PlotHeight / 2 + 4) +
+           "\" font-size=\"11\" text-anchor=\"end\">even</text>\n";
+    out += "<line x1=\"" + num(Left) + "\" y1=\"" + num(Top + PlotHeight / 2) + "\" x2=\"" + num(right) + "\" y2=\"" +
+           num(Top + PlotHeight / 2) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+    out += "<rect x=\"" + num(Left) + "\" y=\"" + num(Top) + "\" width=\"" + num(right - Left) + "\" height=\"" +
+           num(PlotHeight) + "\" fill=\"none\" stroke=\"#666\"/>\n";
+    const size_t tick = moves <= 40 ? 5 : moves <= 120 ? 10 : 20;
+    for (size_t n = 0; n <= moves; n += tick) {
+        out += "<line x1=\"" + num(plot.x(n)) + "\" y1=\"" + num(Top + PlotHeight) + "\" x2=\"" + num(plot.x(n)) +
+               "\" y2=\"" + num(Top + PlotHeight + 5) + "\" stroke=\"#666\"/>\n";
+        out += "<text x=\"" + num(plot.x(n)) + "\" y=\"" + num(Top + PlotHeight + 18) +
+               "\" font-size=\"11\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
+    }
+    out += "<text x=\"" + num((Left + right) / 2) + "\" y=\"" + num(Top + PlotHeight + 38) +
+           "\" font-size=\"12\" text-anchor=\"middle\" fill=\"#444\">move</text>\n";
+
+    // The flags first, under the curve.
+    for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
+        const MoveVerdict& v = review.verdicts[i];
+        if (!v.mistake() && !v.starts) continue;
+        const size_t n = i + 1 - game.setup;
+        const std::string colour = v.mistake() ? "#d0342c" : "#2e8b3e";
+        const double fx = plot.x(n);
+        const double label_y = Top - 10 - (n % 2 == 0 ? 0 : 14);
+        out += "<g class=\"flag " + std::string(v.mistake() ? "mistake" : "starts") + "\">";
+        out += "<line x1=\"" + num(fx) + "\" y1=\"" + num(label_y + 3) + "\" x2=\"" + num(fx) + "\" y2=\"" +
+               num(Top + PlotHeight) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" opacity=\"0.7\"/>";
+        out += "<text x=\"" + num(fx) + "\" y=\"" + num(label_y) + "\" font-size=\"11\" font-weight=\"bold\" fill=\"" +
+               colour + "\" text-anchor=\"middle\">" + std::to_string(n) + "</text></g>\n";
+    }
+
+    // The curve: a polyline through the positions with a value, broken where one has none.
+    std::vector<std::pair<double, double>> points;
+    std::vector<int> winners;
+    for (size_t k = game.setup; k <= game.record.moves.size(); ++k) {
+        const BlackView view = black_view(game, review, k);
+        const double x = plot.x(k - game.setup);
+        if (view.winner != 0) {
+            points.emplace_back(x, plot.y_winner(view.winner));
+        } else if (view.black_score) {
+            points.emplace_back(x, plot.y_score(*view.black_score));
+        } else {
+            points.emplace_back(x, NAN);
+        }
+        winners.push_back(view.winner);
+    }
+    std::string path;
+    for (const auto& [x, y] : points) {
+        if (std::isnan(y)) {
+            path += ' ';
+            continue;
+        }
+        path += path.empty() || path.back() == ' ' ? 'M' : 'L';
+        path += num(x) + " " + num(y);
+    }
+    out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"2\"/>\n";
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (std::isnan(points[k].second)) continue;
+        const std::string fill = winners[k] > 0 ? "#1b1b1b" : winners[k] < 0 ? "#fafafa" : "#1f5fa8";
+        out += "<circle class=\"point\" cx=\"" + num(points[k].first) + "\" cy=\"" + num(points[k].second) +
+               "\" r=\"3\" fill=\"" + fill + "\" stroke=\"#1f5fa8\"/>\n";
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+}  // namespace quintet::review
