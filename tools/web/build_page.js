@@ -2,12 +2,13 @@
 // Assembles quintet.html, the board page with the engine inside, as one file that works
 // from the file system and from any static host: the page's stylesheets and scripts
 // inlined, the engine's worker script (the WebAssembly modules as base64 in it) in a
-// <script type="text/plain"> from which the page starts workers by Blob URL, and the
+// <script type="text/plain"> from which the page starts workers by Blob URL, text files the
+// local-mode scripts read (each in a <script type="text/plain" id="ID">), and the
 // local-mode scripts, which run before the page's own. Also writes the worker script by
 // itself, for the tests that run it under node.
 //
 // usage: build_page.js --page-dir DIR --worker-glue FILE --module simd|plain:JS:WASM ...
-//                      --local FILE ... --out HTML --worker-out JS
+//                      [--text ID:FILE ...] --local FILE ... --out HTML --worker-out JS
 'use strict';
 
 const fs = require('fs');
@@ -19,7 +20,7 @@ function fail(text) {
 }
 
 function parseArgs(argv) {
-  const args = { modules: [], local: [] };
+  const args = { modules: [], local: [], texts: [] };
   for (let i = 0; i < argv.length; i++) {
     const key = argv[i];
     const value = argv[++i];
@@ -28,6 +29,11 @@ function parseArgs(argv) {
     else if (key === '--worker-glue') args.workerGlue = value;
     else if (key === '--module') args.modules.push(value);
     else if (key === '--local') args.local.push(value);
+    else if (key === '--text') {
+      const colon = value.indexOf(':');
+      if (colon < 1 || !/^[\w-]+$/.test(value.slice(0, colon))) fail('--text wants ID:FILE, not ' + value);
+      args.texts.push({ id: value.slice(0, colon), file: value.slice(colon + 1) });
+    }
     else if (key === '--out') args.out = value;
     else if (key === '--worker-out') args.workerOut = value;
     else fail('unknown option ' + key);
@@ -78,7 +84,7 @@ function workerScript(args) {
 // accepted: stylesheets, and deferred classic scripts, which move to the end of the body
 // (where they run, as deferred scripts do, once the document is parsed). Anything else that
 // names a file fails the build rather than make the page load it.
-function inlinePage(pageDir, localScripts, worker) {
+function inlinePage(pageDir, localScripts, texts, worker) {
   let html = read(path.join(pageDir, 'index.html'));
   const localFile = (href) => {
     const name = href.replace(/^\.?\//, '');
@@ -102,6 +108,7 @@ function inlinePage(pageDir, localScripts, worker) {
   if (at < 0) fail('the page has no </body>');
   const parts = [
     '<script type="text/plain" id="quintet-engine-worker">\n' + worker + '\n</script>',
+    ...texts.map(({ id, file }) => `<script type="text/plain" id="${id}">` + scriptText(read(file), file) + '</script>'),
     ...localScripts.map((file) => '<script>\n' + scriptText(read(file), file) + '</script>'),
     ...pageScripts.map((text, i) => '<script>\n' + scriptText(text, 'page script ' + (i + 1)) + '</script>'),
   ];
@@ -116,4 +123,4 @@ function write(file, text) {
 const args = parseArgs(process.argv.slice(2));
 const worker = workerScript(args);
 write(args.workerOut, worker + '\n');
-write(args.out, inlinePage(args.pageDir, args.local, worker));
+write(args.out, inlinePage(args.pageDir, args.local, args.texts, worker));

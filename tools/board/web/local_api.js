@@ -1,20 +1,24 @@
 // An in-page stand-in for the board server's JSON API: the same routes, answered with the
 // same JSON (statuses, fields and error texts), over the games kept in the page
 // (local_games.js), whose engines run in the page. The board page runs on it unchanged
-// when its requests are routed here (see local_mode.js).
+// when its transport is routed here (see local_mode.js).
 //
 //   GET  /api/engines                      the engines, the turn time limits, max_games
-//   POST /api/games {size, players, sgf?}  a new game (201)
+//   POST /api/games {size, players, sgf? | opening?, replaces?}  a new game (201)
 //   GET  /api/games/ID?since=V             its state ({id, version, unchanged} when at V)
-//   POST /api/games/ID/move {x, y, at?}    a person's move
-//   POST /api/games/ID/undo                takes back the person's last move and the reply
-//   POST /api/games/ID/move-now {engine, turn_ms?, at?}  an engine plays for the side to move (202)
+//   POST /api/games/ID/move {x, y, at?, version}  a person's move
+//   POST /api/games/ID/undo {version}      takes back the person's last move and the reply
+//   POST /api/games/ID/move-now {engine, turn_ms?, at?, version}  an engine plays for the side to move (202)
 //   POST /api/games/ID/abandon             ends the game and its engines
+//   POST /api/games/ID/leave               the page is going: its games are written to storage
 //   GET  /api/games/ID/sgf                 the game record
 //
-// Each route is a function from the request to a reply; a new route of a game goes in
-// GameActions, a new state field in stateJson. Games are never abandoned for silence (grace_ms is null): they
-// live as long as the page.
+// A POST must be declared JSON (415), and a move, undo or move-now made from an older
+// version of the game than the current one is refused (409, "stale"). Each route is a
+// function from the request to a reply; a new route of a game goes in GameActions, a new
+// state field in stateJson. Games are never abandoned for silence (grace_ms is null): they
+// live as long as the page, and with a storage (local_store.js) over its reloads. The page
+// has no game review ("review": false; its routes are not here).
 (function (root) {
   'use strict';
 
@@ -22,10 +26,13 @@
   const referee = load('QuintetReferee', './referee.js');
   const sgf = load('QuintetSgf', './sgf.js');
   const localGames = load('QuintetLocalGames', './local_games.js');
+  const localStore = load('QuintetLocalStore', './local_store.js');
+  const openingsReader = load('QuintetOpenings', './openings.js');
 
   const MaxBodyBytes = 64 * 1024;
   const MinTurnMs = 100;
   const MaxTurnMs = 60000;
+  const LeaveGraceMs = 10000;  // a game brought back after a reload ends unless a page asks for it by then
 
   const sideName = localGames.sideName;
 
@@ -39,6 +46,11 @@
   function jsonReply(status, value, headers = []) {
     return { status, contentType: 'application/json', body: JSON.stringify(value),
              headers: [['Cache-Control', 'no-store'], ...headers] };
+  }
+
+  // A POST's body must be declared JSON, as the server asks of every request that changes a game.
+  function jsonContent(contentType) {
+    return String(contentType || '').split(';')[0].toLowerCase().replace(/[ \t]+$/, '') === 'application/json';
   }
 
   // An integer field in [low, high]; an absent one is an error only when required.
@@ -85,12 +97,25 @@
     return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
   }
 
+  // options: { engines: [{ name, start }] (start() makes a new engine), ready (a promise the
+  // requests wait for: the engines' names), openings (the text of the built-in openings
+  // file), storage (the tab's session storage, to keep the games over a reload), random
+  // (a function giving [0, 1), for the opening drawn), maxGames, toleranceMs, leaveGraceMs
+  // (how long a game brought back by a reload waits for a page to ask for it) }.
   function createLocalApi(options) {
-    const engines = options.engines;  // [{ name, start }]: start() makes a new engine
+    const engines = options.engines;
     const maxGames = options.maxGames || 8;
     const toleranceMs = options.toleranceMs === undefined ? 1000 : options.toleranceMs;
+    const random = options.random || Math.random;
+    const leaveGraceMs = options.leaveGraceMs === undefined ? LeaveGraceMs : options.leaveGraceMs;
     const now = () => performance.now();
-    const games = localGames.createGames(engines, maxGames, toleranceMs);
+    let store = null;
+    const games = localGames.createGames({ engines, maxGames, toleranceMs, onChange: () => { if (store) store.saveSoon(); } });
+    if (options.storage) store = localStore.createStore(options.storage, games, engines.length);
+    // The games of the tab's last page come back once the engines are ready.
+    const started = Promise.resolve(options.ready).then(() => {
+      if (store && store.restore() > 0) setTimeout(() => games.endLeft(leaveGraceMs), leaveGraceMs + 100);
+    });
 
     const playerName = (p) => (p.engine ? engines[p.engineIndex].name : 'person');
 
@@ -112,6 +137,31 @@
       } catch (e) {
         if (e.refusal) return [null, e.message];
         throw e;
+      }
+    }
+
+    // "version": the version of the game the page's request was made from; a request made
+    // from an older view is refused, and the page shows the game again first.
+    function refuseStale(game, body) {
+      if (!Object.prototype.hasOwnProperty.call(body, 'version')) {
+        refuse(400, 'missing field "version" (the version of the game shown)');
+      }
+      const v = body.version;
+      if (typeof v !== 'number' || !Number.isInteger(v) || v < 0) refuse(400, 'field "version" must be a version number');
+      if (v === game.version) return;
+      const error = new Error('the game has changed since the view this came from: look again');
+      error.reply = jsonReply(409, { error: error.message, stale: true, version: game.version });
+      throw error;
+    }
+
+    // One of the built-in openings, drawn at random, centred on the game's board.
+    function randomOpening(game) {
+      const read = openingsReader.parseOpenings(options.openings || '', game.size);
+      if (read.error) refuse(400, 'the built-in openings do not fit a board of ' + game.size + ' x ' + game.size);
+      const pick = read.openings[Math.min(read.openings.length - 1, Math.floor(random() * read.openings.length))];
+      for (const p of pick) {
+        referee.placeStone(game.board, p);
+        game.moves.push({ x: p.x, y: p.y, by: 'opening', engineIndex: -1, ms: 0 });
       }
     }
 
@@ -166,7 +216,20 @@
         if (!player) refuse(400, sideName(side) + ': ' + why);
         game.players.push(player);
       }
+      let replaces = '';
+      if (Object.prototype.hasOwnProperty.call(body, 'replaces')) {
+        if (typeof body.replaces !== 'string' || new TextEncoder().encode(body.replaces).length > 64) {
+          refuse(400, 'field "replaces" must be a game id');
+        }
+        replaces = body.replaces;
+      }
+      let opening = 'none';
+      if (Object.prototype.hasOwnProperty.call(body, 'opening')) {
+        if (body.opening !== 'none' && body.opening !== 'random') refuse(400, 'field "opening" must be "none" or "random"');
+        opening = body.opening;
+      }
       if (Object.prototype.hasOwnProperty.call(body, 'sgf')) {
+        if (opening !== 'none') refuse(400, 'an SGF record brings its own moves: choose no opening');
         if (typeof body.sgf !== 'string') refuse(400, 'field "sgf" must be a string');
         const read = sgf.readGames(body.sgf);
         if (read.error !== undefined) refuse(400, 'the SGF record: ' + read.error);
@@ -180,9 +243,11 @@
           referee.placeStone(game.board, m);
           game.moves.push({ x: m.x, y: m.y, by: 'record', engineIndex: -1, ms: 0 });
         });
+      } else if (opening === 'random') {
+        randomOpening(game);
       }
       game.id = newGameId();
-      if (!games.addGame(game)) {
+      if (!games.addGame(game, replaces)) {
         refuse(503, maxGames + ' games are open already, one per tab: close a tab (its game ends), or wait ' +
                "until a closed tab's game is abandoned");
       }
@@ -190,11 +255,12 @@
     }
 
     function playMove(game, body) {
-      game.lastSeen = now();
+      games.touch(game);
       const high = game.size - 1;
       const x = intField(body, 'x', 0, high, 0, true);
       const y = intField(body, 'y', 0, high, 0, true);
       const at = atField(body, game);
+      refuseStale(game, body);
       if (games.overAfter(game, at)) refuse(409, 'the game is over' + (at === game.moves.length ? ': ' + game.resultText : ''));
       const side = at % 2;
       if (game.players[side].engine) {
@@ -217,8 +283,9 @@
 
     // Takes back moves up to and including the last one made on a person's side: the
     // person's last move and the engine's reply to it.
-    function undo(game) {
-      game.lastSeen = now();
+    function undo(game, body) {
+      games.touch(game);
+      refuseStale(game, body);
       if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
       if (game.players[0].engine && game.players[1].engine) {
         refuse(409, "undo takes back a person's move, and both players are engines");
@@ -236,8 +303,9 @@
       if (engines.length === 0) refuse(400, 'there is no engine');
       const engineIndex = intField(body, 'engine', 0, engines.length - 1, 0, true);
       const turnMs = intField(body, 'turn_ms', MinTurnMs, MaxTurnMs, 1000, false);
-      game.lastSeen = now();
+      games.touch(game);
       const at = atField(body, game);
+      refuseStale(game, body);
       if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
       if (games.overAfter(game, at)) refuse(409, 'the game is over');
       games.cutGame(game, at);
@@ -254,15 +322,22 @@
         if (!/^\d{1,18}$/.test(v)) refuse(400, '"since" must be a version number');
         since = Number(v);
       }
-      game.lastSeen = now();
+      games.touch(game);
       if (since !== null && since === game.version) {
         return jsonReply(200, { id: game.id, version: game.version, unchanged: true });
       }
       return jsonReply(200, stateJson(game));
     }
 
-    function gameSgf(game) {
+    // The page is going (closed, or reloading): its games are written to storage now.
+    function leave(game) {
       game.lastSeen = now();
+      if (store) store.flush();
+      return jsonReply(200, { left: game.id, ends_in_ms: null });
+    }
+
+    function gameSgf(game) {
+      games.touch(game);
       const name = (p) => (p.engine ? playerName(p) + ' (' + p.turnMs + ' ms a move)' : 'person');
       const record = {
         size: game.size, black: name(game.players[0]), white: name(game.players[1]),
@@ -274,7 +349,8 @@
             comment = m.ms + ' ms';
             if (!game.players[i % 2].engine) comment += ', move now by ' + engines[m.engineIndex].name;
           }
-          return { x: m.x, y: m.y, opening: false, comment };
+          if (m.by === 'opening') comment = 'opening';
+          return { x: m.x, y: m.y, opening: m.by === 'opening', comment };
         }),
       };
       return {
@@ -290,6 +366,7 @@
         turn_ms: { min: MinTurnMs, max: MaxTurnMs },
         max_games: maxGames,
         grace_ms: null,
+        review: false,
       });
     }
 
@@ -310,12 +387,13 @@
       '': { method: 'GET', run: (game, body, query) => gameState(game, query) },
       sgf: { method: 'GET', run: (game) => gameSgf(game) },
       move: { method: 'POST', run: (game, body) => playMove(game, body) },
-      undo: { method: 'POST', run: (game) => undo(game) },
+      undo: { method: 'POST', run: (game, body) => undo(game, body) },
       'move-now': { method: 'POST', run: (game, body) => moveNow(game, body) },
       abandon: { method: 'POST', run: (game) => { games.abandonGame(game); return jsonReply(200, { abandoned: game.id }); } },
+      leave: { method: 'POST', run: (game) => leave(game) },
     };
 
-    function route(method, path, query, bodyText) {
+    function route(method, path, query, bodyText, contentType) {
       const get = method === 'GET' || method === 'HEAD';
       const post = method === 'POST';
       const shown = path.slice(0, 100);
@@ -328,6 +406,9 @@
       };
       if (parts.length === 2 && parts[1] === 'engines') return get ? engineList() : wrongMethod('GET');
       if (parts[1] !== 'games' || parts.length > 4) refuse(404, 'there is no page ' + shown);
+      if (post && !jsonContent(contentType)) {
+        refuse(415, 'a request that changes a game must send JSON (Content-Type: application/json)');
+      }
       const body = post ? parseBody(bodyText) : {};
       if (parts.length === 2) return post ? createGame(body) : wrongMethod('POST');
       const game = games.find(parts[2]);
@@ -340,9 +421,10 @@
       return known.run(game, body, query);
     }
 
-    // A request as the server gets it: { status, contentType, body (text), headers }.
-    async function request(method, target, bodyText = '') {
-      if (options.ready) await options.ready;
+    // A request as the server gets it, with the body's declared type; its reply:
+    // { status, contentType, body (text), headers }.
+    async function request(method, target, bodyText = '', contentType = '') {
+      await started;
       const q = target.indexOf('?');
       const path = q < 0 ? target : target.slice(0, q);
       const query = {};
@@ -352,16 +434,18 @@
       const bytes = typeof TextEncoder === 'function' ? new TextEncoder().encode(bodyText).length : bodyText.length;
       if (bytes > MaxBodyBytes) return jsonReply(413, { error: 'the request body is over ' + MaxBodyBytes / 1024 + ' KiB' });
       try {
-        return route(method.toUpperCase(), path, query, bodyText);
+        return route(method.toUpperCase(), path, query, bodyText, contentType);
       } catch (e) {
         if (e.refusal) return jsonReply(e.refusal, { error: e.message });
+        if (e.reply) return e.reply;
         return jsonReply(500, { error: 'internal error: ' + e.message });
       }
     }
 
     // As the page's api(): the answer's JSON, or an Error with the status and the error text.
     async function call(method, path, body) {
-      const reply = await request(method, path, body === undefined ? '' : JSON.stringify(body));
+      const reply = await request(method, path, body === undefined ? '' : JSON.stringify(body),
+                                  method === 'POST' ? 'application/json' : '');
       let data = null;
       try { data = JSON.parse(reply.body); } catch (e) { /* not JSON */ }
       if (reply.status < 200 || reply.status > 299) {
@@ -372,8 +456,14 @@
       return data;
     }
 
-    // close() ends every game and its engines.
-    return { request, call, close: games.close };
+    // flush() writes the games to storage now; close() ends every game and its engines, as
+    // the page's going does: what storage holds stays for the next page.
+    function close() {
+      if (store) store.cancel();
+      store = null;
+      games.close();
+    }
+    return { request, call, flush: () => { if (store) store.flush(); }, close };
   }
 
   const api = { createLocalApi, messageJson };

@@ -1,12 +1,13 @@
-// Switches the board page to playing in the page itself, with no server: its requests to
-// /api/... (fetch, the beacon it sends when it goes away, and the link to the game record)
-// are answered by the in-page API (local_api.js) over engines that run in Web Workers
-// (tools/web/engine_client.js). It must run before the page's own script. The page's
-// requests for anything else go out unchanged.
+// Switches the board page to playing in the page itself, with no server: it sets the page's
+// transport (window.quintetTransport, which board.js reaches the server through) to the
+// in-page API (local_api.js) over engines that run in Web Workers
+// (tools/web/engine_client.js), and window.quintetLocal, for the page to know. It must run
+// before the page's own script. The games are kept in the tab's session storage, so that a
+// reload finds them.
 (function () {
   'use strict';
 
-  const isApi = (url) => typeof url === 'string' && url.startsWith('/api/');
+  window.quintetLocal = true;
 
   // The first engine tells the engine's name (ABOUT) and is then kept for the first game,
   // so that the first move does not wait for a second start. An engine that cannot start
@@ -36,48 +37,31 @@
     }
     return QuintetEngines.startEngine();
   };
+
+  // Session storage may be refused (a browser set to keep nothing): the games then last as
+  // long as the page.
+  let storage = null;
+  try {
+    storage = window.sessionStorage;
+    storage.getItem('quintet-local-games');
+  } catch (e) {
+    storage = null;
+  }
+  const openings = document.getElementById('quintet-openings-15');
   const api = QuintetLocalApi.createLocalApi({
     engines: [engine],
     ready: ready.then((name) => { engine.name = name; }),
+    openings: openings ? openings.textContent : '',
+    storage,
   });
 
-  function targetOf(input) {
-    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input && input.url;
-    return isApi(url) ? url : null;
-  }
-
-  const pageFetch = window.fetch.bind(window);
-  window.fetch = async (input, init = {}) => {
-    const target = targetOf(input);
-    if (target === null) return pageFetch(input, init);
-    const body = init.body === undefined || init.body === null ? '' : String(init.body);
-    const reply = await api.request(init.method || 'GET', target, body);
-    const headers = new Headers(reply.headers);
-    headers.set('Content-Type', reply.contentType);
-    return new Response(reply.body, { status: reply.status, headers });
+  // As the page's fetch transport: a body is sent as JSON.
+  window.quintetTransport = async (method, path, body) => {
+    const reply = await api.request(method, path, body === undefined ? '' : body,
+                                    body === undefined ? '' : 'application/json');
+    return { status: reply.status, text: reply.body };
   };
 
-  const pageBeacon = navigator.sendBeacon ? navigator.sendBeacon.bind(navigator) : null;
-  navigator.sendBeacon = (url, data) => {
-    if (!isApi(url)) return pageBeacon ? pageBeacon(url, data) : false;
-    api.request('POST', url, '');
-    return true;
-  };
-
-  // A link into the API (the game record's download) is answered here and saved as a file.
-  document.addEventListener('click', async (event) => {
-    const link = event.target.closest && event.target.closest('a[href]');
-    if (!link || !isApi(link.getAttribute('href'))) return;
-    event.preventDefault();
-    const reply = await api.request('GET', link.getAttribute('href'), '');
-    const disposition = reply.headers.find(([k]) => k === 'Content-Disposition');
-    const name = disposition && /filename="([^"]+)"/.exec(disposition[1]);
-    const save = document.createElement('a');
-    save.href = URL.createObjectURL(new Blob([reply.body], { type: reply.contentType }));
-    save.download = name ? name[1] : 'quintet.sgf';
-    document.body.appendChild(save);
-    save.click();
-    save.remove();
-    setTimeout(() => URL.revokeObjectURL(save.href), 10000);
-  }, true);
+  // The page says it is going with a request that may not be answered before it has gone.
+  window.addEventListener('pagehide', () => api.flush());
 })();
