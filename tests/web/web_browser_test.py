@@ -4,13 +4,15 @@
 
 In each: measures the time from opening the page to its first game and to the engine's
 first reply; plays a whole game as Black against the engine (300 ms a move) to its end,
-checking that every engine move is legal and came within its time plus 1000 ms; takes the
-last two moves back with Undo; steps back and forth; saves the game record through its
-link and loads it again through the SGF box; watches a game between two engines to its
-end; checks that the page loaded nothing but itself (the browser's resource list and its
-network log, and the server's request log) and logged no errors. Saves screenshots at
-1280x800 and 390x844 into the build folder. Exits 77 (skipped) when Chromium, its driver or
-Selenium is missing.
+checking that every engine move is legal and came within its time plus 1000 ms, and
+reloads the page in the middle of it, while the engine thinks, to find the game again and
+play on; takes the last moves back with Undo; steps back and forth; saves the game record
+through its button and loads it again through the SGF box; watches a game between two
+engines from a random opening to its end; on a phone-sized touch screen, reloads into the
+game and plays with two taps; checks that the page loaded nothing but itself (the
+browser's resource list and its network log, and the server's request log) and logged no
+errors. Saves screenshots at 1280x800 and 390x844, light and dark, into the build folder.
+Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
 
 usage: web_browser_test.py QUINTET_HTML CHROMIUM CHROMEDRIVER BUILD_DIR
 """
@@ -82,15 +84,29 @@ def new_driver(profile, downloads):
     return d
 
 
-def set_viewport(d, w, h):
+def set_viewport(d, w, h, touch=False):
     d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                       {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
+    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
 
 
 def shot(d, name):
+    d.execute_script("window.scrollTo(0, 0);")
     path = os.path.join(build_dir, name)
     d.save_screenshot(path)
     shots.append(path)
+
+
+def shots_light_and_dark(d, name, sizes=((1280, 800), (390, 844))):
+    """web-NAME-WIDTH[-dark].png at each size, in the light and the dark colour scheme."""
+    for scheme in ("light", "dark"):
+        d.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                          {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        for w, h in sizes:
+            set_viewport(d, w, h)
+            shot(d, f"web-{name}-{w}{'-dark' if scheme == 'dark' else ''}.png")
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    set_viewport(d, 1280, 800)
 
 
 def state(d):
@@ -104,10 +120,11 @@ def choose(d, side, value, ms):
     field.send_keys(str(ms))
 
 
-def new_game(d, black, white, ms):
+def new_game(d, black, white, ms, opening="none"):
     d.find_element(By.ID, "size15").click()
     choose(d, "black", black, ms)
     choose(d, "white", white, ms)
+    Select(d.find_element(By.ID, "opening")).select_by_value(opening)
     old = d.execute_script("return gameId;")
     d.find_element(By.ID, "new-game").click()
     wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
@@ -130,7 +147,7 @@ def check_moves(g, engine_sides):
         if point in seen or not (0 <= m["x"] < g["size"] and 0 <= m["y"] < g["size"]):
             fail(f"move {i + 1} {point} is not an empty point of the board")
         seen.add(point)
-        if i % 2 in engine_sides:
+        if i % 2 in engine_sides and m["by"] != "opening":
             if m["by"] != "engine":
                 fail(f"move {i + 1} is not the engine's: {m}")
             limit = g["players"][i % 2]["turn_ms"] + MARGIN_MS
@@ -151,8 +168,32 @@ def first_reply(d):
     return ready, reply, g["moves"][1]["ms"], g["players"][1]["turn_ms"]
 
 
+def page_back(d):
+    """After a reload: the page has its game again."""
+    wait_until(lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), 15,
+               "the page to come back with a game")
+
+
+def reload_while_thinking(d, point):
+    """The person's move, and a reload while the engine thinks about it: the same game comes back, and the
+    engine, started again on it, answers."""
+    gid, moves = d.execute_script("return gameId;"), [(m["x"], m["y"]) for m in state(d)["moves"]]
+    click_point(d, *point)
+    wait_until(lambda: (state(d) or {}).get("thinking"), 10, f"the engine thinking about {point}")
+    d.refresh()
+    page_back(d)
+    back = state(d)
+    if d.execute_script("return gameId;") != gid or [(m["x"], m["y"]) for m in back["moves"]][:len(moves) + 1] != \
+            moves + [point]:
+        fail(f"a reload while the engine thought did not find the game: {back}")
+    wait_until(lambda: len(state(d)["moves"]) == len(moves) + 2 and person_to_move(d), 20,
+               "the engine's reply after the reload")
+    print(f"reload while the engine thought: the game {gid} came back with its {len(moves) + 1} stones, "
+          "and the engine answered", flush=True)
+
+
 def play_to_the_end(d, mode):
-    """The person plays near the centre until the game is over."""
+    """The person plays near the centre until the game is over, with a reload in the middle."""
     centre = 7
     near = sorted(((x, y) for x in range(15) for y in range(15)),
                   key=lambda p: (abs(p[0] - centre) + abs(p[1] - centre), p))
@@ -165,20 +206,20 @@ def play_to_the_end(d, mode):
         taken = {(m["x"], m["y"]) for m in g["moves"]}
         point = next(p for p in near if p not in taken)
         before = len(g["moves"])
+        if before == 8:
+            reload_while_thinking(d, point)
+            continue
         click_point(d, *point)
         wait_until(lambda: len(state(d)["moves"]) > before and person_to_move(d), 20, f"the reply to {point}")
-        if before == 6:
-            shot(d, f"web-{mode}-1280-playing.png")
-            set_viewport(d, 390, 844)
-            shot(d, f"web-{mode}-390-playing.png")
-            set_viewport(d, 1280, 800)
+        if before == 6 and mode == "file":
+            shots_light_and_dark(d, "playing")
 
 
 def check_record(d, downloads):
-    """The record saved through its link, then loaded again: the same stones."""
+    """The record saved through its button, then loaded again: the same stones."""
     g = state(d)
     d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
-    d.find_element(By.ID, "sgf-link").click()
+    d.find_element(By.ID, "sgf-save").click()
     name = f"quintet-{g['id']}.sgf"
     path = os.path.join(downloads, name)
     wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, "the record's download " + name)
@@ -196,6 +237,28 @@ def check_record(d, downloads):
     loaded = state(d)
     if [(m["x"], m["y"]) for m in loaded["moves"]] != moves or any(m["by"] != "record" for m in loaded["moves"]):
         fail("the game loaded from the record has other moves")
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+
+
+def phone(d, mode):
+    """A touch screen: the page, reloaded to read the pointer, finds its game; a tap shows the stone, a second
+    plays it, and the engine answers."""
+    set_viewport(d, 390, 844, touch=True)
+    new_game(d, "person", "0", TURN_MS)
+    gid = d.execute_script("return gameId;")
+    d.refresh()
+    page_back(d)
+    if d.execute_script("return gameId;") != gid or not d.execute_script("return coarsePointer;"):
+        fail("the reloaded phone page has another game, or no coarse pointer")
+    click_point(d, 7, 7)
+    if state(d)["moves"]:
+        fail("one tap played a stone on the touch screen")
+    click_point(d, 7, 7)
+    wait_until(lambda: len(state(d)["moves"]) == 2 and person_to_move(d), 20, "the engine's reply on the phone")
+    check_moves(state(d), {1})
+    if mode == "file":
+        shot(d, "web-390-phone-replied.png")
+    set_viewport(d, 1280, 800)
 
 
 def outside_requests(d, url):
@@ -215,6 +278,7 @@ def outside_requests(d, url):
 
 
 def run(mode, url, downloads):
+    """Plays through the page; returns how many times it was loaded."""
     profile = tempfile.mkdtemp(prefix="quintet-web-chromium-")
     os.makedirs(downloads)
     d = new_driver(profile, downloads)
@@ -231,7 +295,8 @@ def run(mode, url, downloads):
         if not d.find_element(By.CSS_SELECTOR, "#info-white table tbody tr"):
             fail("the engine panel is empty after the engine's moves")
         print(f"{mode}: person against the engine: {len(g['moves'])} moves, {g['result']}", flush=True)
-        shot(d, f"web-{mode}-1280-person-finished.png")
+        if mode == "file":
+            shots_light_and_dark(d, "person-finished", ((1280, 800),))
         count = len(g["moves"])
         expect = count - 2 if count % 2 == 0 else count - 1
         d.find_element(By.ID, "undo").click()
@@ -246,8 +311,13 @@ def run(mode, url, downloads):
             fail("stepping to the last move does not show the game")
         check_record(d, downloads)
 
-        # Two engines, to the end of their game.
-        new_game(d, "0", "0", 200)
+        # Two engines from a random opening, to the end of their game.
+        new_game(d, "0", "0", 200, "random")
+        if not state(d)["moves"] or any(m["by"] != "opening" for m in state(d)["moves"]):
+            fail(f"a random opening gave {state(d)['moves']}")
+        wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best"), 60, "the best-move ghost")
+        if mode == "file":
+            shot(d, "web-1280-engines-thinking.png")
         wait_until(lambda: d.find_element(By.ID, "banner").is_displayed(), 240, "the end of the engines' game")
         g = state(d)
         check_moves(g, {0, 1})
@@ -256,10 +326,12 @@ def run(mode, url, downloads):
                 fail(f"the {side} engine's panel is empty")
         if g["reason"] == "five" and not d.find_elements(By.CSS_SELECTOR, "#stones line.five"):
             fail("the winning five is not drawn")
-        print(f"{mode}: two engines: {len(g['moves'])} moves, {g['result']}", flush=True)
-        shot(d, f"web-{mode}-1280-engines-finished.png")
-        set_viewport(d, 390, 844)
-        shot(d, f"web-{mode}-390-engines-finished.png")
+        opening = sum(m["by"] == "opening" for m in g["moves"])
+        print(f"{mode}: two engines from a {opening}-stone opening: {len(g['moves'])} moves, {g['result']}",
+              flush=True)
+        if mode == "file":
+            shots_light_and_dark(d, "engines-finished")
+        phone(d, mode)
 
         outside = outside_requests(d, url)
         if outside:
@@ -270,6 +342,7 @@ def run(mode, url, downloads):
     finally:
         d.quit()
         shutil.rmtree(profile, ignore_errors=True)
+    return 3  # the first load and two reloads
 
 
 def main():
@@ -286,13 +359,13 @@ def main():
             m = re.search(r"port (\d+)", server.stdout.readline())
             if not m:
                 fail("http.server did not say its port")
-            run("http", f"http://127.0.0.1:{m.group(1)}/quintet.html", os.path.join(work, "http-downloads"))
+            loads = run("http", f"http://127.0.0.1:{m.group(1)}/quintet.html", os.path.join(work, "http-downloads"))
         finally:
             server.terminate()
             log = server.communicate(timeout=10)[1]
         requests = re.findall(r'"([A-Z]+ \S+) HTTP', log)
-        if requests != ["GET /quintet.html"]:
-            fail(f"the static server was asked for {requests}, not only the page")
+        if requests != ["GET /quintet.html"] * loads:
+            fail(f"the static server was asked for {requests}, not only the page ({loads} times)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for line in figures:
