@@ -431,10 +431,25 @@ function boardBlock(moves) {
   return 'BOARD\n' + moves.map((m, i) => `${m.x},${m.y},${i % 2 === mover ? 1 : 2}\n`).join('') + 'DONE\n';
 }
 
+// Engines that hold back every move after their first `free` ones: the search seems to go on.
+function stalling(free) {
+  let moves = 0;
+  return () => {
+    const e = newEngine();
+    const held = { send: (text) => e.send(text), stop: () => e.stop(), onLine: () => {}, onExit: () => {} };
+    e.onLine = (line) => {
+      if (/^\d+,\d+$/.test(line) && ++moves > free) return;
+      held.onLine(line);
+    };
+    e.onExit = (detail) => held.onExit(detail);
+    return held;
+  };
+}
+
 async function reloads(name) {
   const storage = memoryStorage();
   const turnMs = 1000;
-  let api = createLocalApi({ engines: [{ name, start: newEngine }], storage });
+  let api = createLocalApi({ engines: [{ name, start: stalling(2) }], storage });
   let state = await api.call('POST', '/api/games', { size: 15, players: [person, engine(turnMs)] });
   const id = state.id;
   state = await playAndWait(api, state, 7, 7);
@@ -444,6 +459,7 @@ async function reloads(name) {
   // again on the whole game.
   const thinking = await api.call('POST', `/api/games/${id}/move`, { ...free(state, 8, 6), version: state.version });
   await sleep(300);
+  if ((await api.call('GET', `/api/games/${id}`)).moves.length !== 5) fail('the engine held back did not');
   let page = reload(api, storage, name);
   api = page.api;
   let back = await api.call('GET', `/api/games/${id}`);

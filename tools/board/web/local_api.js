@@ -23,79 +23,12 @@
   'use strict';
 
   const load = (name, file) => root[name] || (typeof require === 'function' ? require(file) : null);
-  const referee = load('QuintetReferee', './referee.js');
-  const sgf = load('QuintetSgf', './sgf.js');
   const localGames = load('QuintetLocalGames', './local_games.js');
   const localStore = load('QuintetLocalStore', './local_store.js');
-  const openingsReader = load('QuintetOpenings', './openings.js');
+  const localActions = load('QuintetLocalActions', './local_actions.js');
+  const { MaxBodyBytes, refuse, jsonReply, jsonContent, parseBody } = load('QuintetLocalJson', './local_json.js');
 
-  const MaxBodyBytes = 64 * 1024;
-  const MinTurnMs = 100;
-  const MaxTurnMs = 60000;
   const LeaveGraceMs = 10000;  // a game brought back after a reload ends unless a page asks for it by then
-
-  const sideName = localGames.sideName;
-
-  // A refused request: thrown by a route, answered with its status and {error: text}.
-  function refuse(status, text) {
-    const error = new Error(text);
-    error.refusal = status;
-    throw error;
-  }
-
-  function jsonReply(status, value, headers = []) {
-    return { status, contentType: 'application/json', body: JSON.stringify(value),
-             headers: [['Cache-Control', 'no-store'], ...headers] };
-  }
-
-  // A POST's body must be declared JSON, as the server asks of every request that changes a game.
-  function jsonContent(contentType) {
-    return String(contentType || '').split(';')[0].toLowerCase().replace(/[ \t]+$/, '') === 'application/json';
-  }
-
-  // An integer field in [low, high]; an absent one is an error only when required.
-  function intField(body, name, low, high, fallback, required) {
-    if (!Object.prototype.hasOwnProperty.call(body, name)) {
-      if (required) refuse(400, 'missing field "' + name + '"');
-      return fallback;
-    }
-    const v = body[name];
-    if (typeof v !== 'number' || !Number.isInteger(v)) refuse(400, 'field "' + name + '" must be an integer');
-    if (v < low || v > high) refuse(400, 'field "' + name + '" must be ' + low + ' to ' + high);
-    return v;
-  }
-
-  function parseBody(text) {
-    if (!text) return {};
-    let body;
-    try {
-      body = JSON.parse(text);
-    } catch (e) {
-      refuse(400, 'the request body is not valid JSON');
-    }
-    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
-      refuse(400, 'the request body must be a JSON object');
-    }
-    return body;
-  }
-
-  // An engine's MESSAGE line ("depth 5 score 12 best 7,7 ...") as an object of its words,
-  // numbers as numbers; the whole text is kept as "text".
-  function messageJson(text) {
-    const j = { text };
-    const words = text.split(' ').filter((w) => w.length > 0);
-    for (let i = 0; i + 1 < words.length; i += 2) {
-      const v = words[i + 1];
-      j[words[i]] = /^\d{1,15}$/.test(v) || /^-\d{1,14}$/.test(v) ? Number(v) : v;
-    }
-    return j;
-  }
-
-  function newGameId() {
-    const bytes = new Uint8Array(8);
-    crypto.getRandomValues(bytes);
-    return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-  }
 
   // options: { engines: [{ name, start }] (start() makes a new engine), ready (a promise the
   // requests wait for: the engines' names), openings (the text of the built-in openings
@@ -108,7 +41,6 @@
     const toleranceMs = options.toleranceMs === undefined ? 1000 : options.toleranceMs;
     const random = options.random || Math.random;
     const leaveGraceMs = options.leaveGraceMs === undefined ? LeaveGraceMs : options.leaveGraceMs;
-    const now = () => performance.now();
     let store = null;
     const games = localGames.createGames({ engines, maxGames, toleranceMs, onChange: () => { if (store) store.saveSoon(); } });
     if (options.storage) store = localStore.createStore(options.storage, games, engines.length);
@@ -117,258 +49,9 @@
       if (store && store.restore() > 0) setTimeout(() => games.endLeft(leaveGraceMs), leaveGraceMs + 100);
     });
 
-    const playerName = (p) => (p.engine ? engines[p.engineIndex].name : 'person');
-
-    function playerJson(p) {
-      if (!p.engine) return { kind: 'person', name: 'person' };
-      return { kind: 'engine', engine: p.engineIndex, name: playerName(p), turn_ms: p.turnMs };
-    }
-
-    function parsePlayer(j) {
-      if (j === null || typeof j !== 'object' || Array.isArray(j)) return [null, 'each player must be an object'];
-      if (typeof j.kind !== 'string') return [null, 'each player needs "kind": "person" or "engine"'];
-      if (j.kind === 'person') return [{ engine: false, engineIndex: 0, turnMs: 1000 }, ''];
-      if (j.kind !== 'engine') return [null, 'a player\'s kind must be "person" or "engine"'];
-      if (engines.length === 0) return [null, 'there is no engine'];
-      try {
-        const engineIndex = intField(j, 'engine', 0, engines.length - 1, 0, true);
-        const turnMs = intField(j, 'turn_ms', MinTurnMs, MaxTurnMs, 1000, false);
-        return [{ engine: true, engineIndex, turnMs }, ''];
-      } catch (e) {
-        if (e.refusal) return [null, e.message];
-        throw e;
-      }
-    }
-
-    // "version": the version of the game the page's request was made from; a request made
-    // from an older view is refused, and the page shows the game again first.
-    function refuseStale(game, body) {
-      if (!Object.prototype.hasOwnProperty.call(body, 'version')) {
-        refuse(400, 'missing field "version" (the version of the game shown)');
-      }
-      const v = body.version;
-      if (typeof v !== 'number' || !Number.isInteger(v) || v < 0) refuse(400, 'field "version" must be a version number');
-      if (v === game.version) return;
-      const error = new Error('the game has changed since the view this came from: look again');
-      error.reply = jsonReply(409, { error: error.message, stale: true, version: game.version });
-      throw error;
-    }
-
-    // One of the built-in openings, drawn at random, centred on the game's board.
-    function randomOpening(game) {
-      const read = openingsReader.parseOpenings(options.openings || '', game.size);
-      if (read.error) refuse(400, 'the built-in openings do not fit a board of ' + game.size + ' x ' + game.size);
-      const pick = read.openings[Math.min(read.openings.length - 1, Math.floor(random() * read.openings.length))];
-      for (const p of pick) {
-        referee.placeStone(game.board, p);
-        game.moves.push({ x: p.x, y: p.y, by: 'opening', engineIndex: -1, ms: 0 });
-      }
-    }
-
-    function stateJson(game) {
-      const thinking = game.thinking < 0 ? null : {
-        side: game.thinking, name: engines[game.thinkingEngine].name,
-        elapsed_ms: Math.floor(now() - game.thinkingSince),
-      };
-      return {
-        id: game.id,
-        version: game.version,
-        size: game.size,
-        players: game.players.map(playerJson),
-        moves: game.moves.map((m) => {
-          const move = { x: m.x, y: m.y, by: m.by, ms: m.ms };
-          if (m.engineIndex >= 0) move.engine = m.engineIndex;
-          return move;
-        }),
-        to_move: game.moves.length % 2,
-        over: game.over,
-        winner: game.winner,
-        reason: game.reason,
-        result: game.resultText,
-        five: game.five.map((p) => [p.x, p.y]),
-        thinking,
-        used_ms: game.usedMs.slice(),
-        info: game.info.map((log) => {
-          const side = { lines: log.lines.map(messageJson), previous: log.previous };
-          if (log.engineIndex >= 0) side.name = engines[log.engineIndex].name;
-          return side;
-        }),
-        notice: game.notice,
-      };
-    }
-
-    // "at": how many moves the page shows; a move played while stepped back cuts the game there.
-    const atField = (body, game) => intField(body, 'at', 0, game.moves.length, game.moves.length, false);
-
-    const thinkingRefusal = (game) => 'wait: ' + sideName(game.thinking) + "'s engine is thinking";
-
-    // ---- the routes ----
-
-    function createGame(body) {
-      const size = intField(body, 'size', 6, 30, 15, false);
-      const players = body.players;
-      if (!Array.isArray(players) || players.length !== 2) {
-        refuse(400, 'field "players" must be an array of two players, Black first');
-      }
-      const game = games.newGame('', size, []);
-      for (let side = 0; side < 2; side++) {
-        const [player, why] = parsePlayer(players[side]);
-        if (!player) refuse(400, sideName(side) + ': ' + why);
-        game.players.push(player);
-      }
-      let replaces = '';
-      if (Object.prototype.hasOwnProperty.call(body, 'replaces')) {
-        if (typeof body.replaces !== 'string' || new TextEncoder().encode(body.replaces).length > 64) {
-          refuse(400, 'field "replaces" must be a game id');
-        }
-        replaces = body.replaces;
-      }
-      let opening = 'none';
-      if (Object.prototype.hasOwnProperty.call(body, 'opening')) {
-        if (body.opening !== 'none' && body.opening !== 'random') refuse(400, 'field "opening" must be "none" or "random"');
-        opening = body.opening;
-      }
-      if (Object.prototype.hasOwnProperty.call(body, 'sgf')) {
-        if (opening !== 'none') refuse(400, 'an SGF record brings its own moves: choose no opening');
-        if (typeof body.sgf !== 'string') refuse(400, 'field "sgf" must be a string');
-        const read = sgf.readGames(body.sgf);
-        if (read.error !== undefined) refuse(400, 'the SGF record: ' + read.error);
-        const record = read.games[0];
-        game.size = record.size;
-        game.board = referee.emptyBoard(record.size);
-        record.moves.forEach((m, i) => {
-          if (i > 0 && referee.makesFive(game.board, record.moves[i - 1])) {
-            refuse(400, 'the SGF record goes on after a five at move ' + i);
-          }
-          referee.placeStone(game.board, m);
-          game.moves.push({ x: m.x, y: m.y, by: 'record', engineIndex: -1, ms: 0 });
-        });
-      } else if (opening === 'random') {
-        randomOpening(game);
-      }
-      game.id = newGameId();
-      if (!games.addGame(game, replaces)) {
-        refuse(503, maxGames + ' games are open already, one per tab: close a tab (its game ends), or wait ' +
-               "until a closed tab's game is abandoned");
-      }
-      return jsonReply(201, stateJson(game));
-    }
-
-    function playMove(game, body) {
-      games.touch(game);
-      const high = game.size - 1;
-      const x = intField(body, 'x', 0, high, 0, true);
-      const y = intField(body, 'y', 0, high, 0, true);
-      const at = atField(body, game);
-      refuseStale(game, body);
-      if (games.overAfter(game, at)) refuse(409, 'the game is over' + (at === game.moves.length ? ': ' + game.resultText : ''));
-      const side = at % 2;
-      if (game.players[side].engine) {
-        refuse(409, 'it is ' + sideName(side) + "'s turn, and " + sideName(side) + ' is an engine');
-      }
-      if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
-      for (let i = 0; i < at; i++) {
-        if (game.moves[i].x === x && game.moves[i].y === y) refuse(409, 'the point ' + x + ',' + y + ' is taken');
-      }
-      games.cutGame(game, at);
-      const ms = Math.floor(now() - game.turnStarted);
-      referee.placeStone(game.board, { x, y });
-      game.moves.push({ x, y, by: 'person', engineIndex: -1, ms });
-      game.usedMs[side] += ms;
-      game.turnStarted = now();
-      games.settleResult(game);
-      games.changed(game);
-      return jsonReply(200, stateJson(game));
-    }
-
-    // Takes back moves up to and including the last one made on a person's side: the
-    // person's last move and the engine's reply to it.
-    function undo(game, body) {
-      games.touch(game);
-      refuseStale(game, body);
-      if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
-      if (game.players[0].engine && game.players[1].engine) {
-        refuse(409, "undo takes back a person's move, and both players are engines");
-      }
-      let n = game.moves.length;
-      while (n > 0 && game.players[(n - 1) % 2].engine) n--;
-      if (n === 0) refuse(409, 'there is no move of a person to take back');
-      games.cutGame(game, n - 1);
-      game.turnStarted = now();
-      games.changed(game);
-      return jsonReply(200, stateJson(game));
-    }
-
-    function moveNow(game, body) {
-      if (engines.length === 0) refuse(400, 'there is no engine');
-      const engineIndex = intField(body, 'engine', 0, engines.length - 1, 0, true);
-      const turnMs = intField(body, 'turn_ms', MinTurnMs, MaxTurnMs, 1000, false);
-      games.touch(game);
-      const at = atField(body, game);
-      refuseStale(game, body);
-      if (game.thinking >= 0) refuse(409, thinkingRefusal(game));
-      if (games.overAfter(game, at)) refuse(409, 'the game is over');
-      games.cutGame(game, at);
-      game.moveNow = { engine: true, engineIndex, turnMs };
-      game.turnStarted = now();
-      games.changed(game);
-      return jsonReply(202, stateJson(game));
-    }
-
-    function gameState(game, query) {
-      let since = null;
-      if (Object.prototype.hasOwnProperty.call(query, 'since')) {
-        const v = query.since;
-        if (!/^\d{1,18}$/.test(v)) refuse(400, '"since" must be a version number');
-        since = Number(v);
-      }
-      games.touch(game);
-      if (since !== null && since === game.version) {
-        return jsonReply(200, { id: game.id, version: game.version, unchanged: true });
-      }
-      return jsonReply(200, stateJson(game));
-    }
-
-    // The page is going (closed, or reloading): its games are written to storage now.
-    function leave(game) {
-      game.lastSeen = now();
-      if (store) store.flush();
-      return jsonReply(200, { left: game.id, ends_in_ms: null });
-    }
-
-    function gameSgf(game) {
-      games.touch(game);
-      const name = (p) => (p.engine ? playerName(p) + ' (' + p.turnMs + ' ms a move)' : 'person');
-      const record = {
-        size: game.size, black: name(game.players[0]), white: name(game.players[1]),
-        result: game.over ? (game.winner === 0 ? 'B+' : game.winner === 1 ? 'W+' : '0') : '',
-        resultText: game.resultText,
-        moves: game.moves.map((m, i) => {
-          let comment = '';
-          if (m.by === 'engine') {
-            comment = m.ms + ' ms';
-            if (!game.players[i % 2].engine) comment += ', move now by ' + engines[m.engineIndex].name;
-          }
-          if (m.by === 'opening') comment = 'opening';
-          return { x: m.x, y: m.y, opening: m.by === 'opening', comment };
-        }),
-      };
-      return {
-        status: 200, contentType: 'application/x-go-sgf', body: sgf.writeGame(record),
-        headers: [['Content-Disposition', 'attachment; filename="quintet-' + game.id + '.sgf"'],
-                  ['Cache-Control', 'no-store']],
-      };
-    }
-
-    function engineList() {
-      return jsonReply(200, {
-        engines: engines.map((e, index) => ({ index, name: e.name })),
-        turn_ms: { min: MinTurnMs, max: MaxTurnMs },
-        max_games: maxGames,
-        grace_ms: null,
-        review: false,
-      });
-    }
+    const actions = localActions.createActions({
+      engines, games, maxGames, openings: options.openings || '', random, flush: () => { if (store) store.flush(); },
+    });
 
     // Path parts after the first "/", as the server splits them ("/api/games/" has an empty third).
     function splitPath(path) {
@@ -384,13 +67,13 @@
     }
 
     const GameActions = {
-      '': { method: 'GET', run: (game, body, query) => gameState(game, query) },
-      sgf: { method: 'GET', run: (game) => gameSgf(game) },
-      move: { method: 'POST', run: (game, body) => playMove(game, body) },
-      undo: { method: 'POST', run: (game, body) => undo(game, body) },
-      'move-now': { method: 'POST', run: (game, body) => moveNow(game, body) },
-      abandon: { method: 'POST', run: (game) => { games.abandonGame(game); return jsonReply(200, { abandoned: game.id }); } },
-      leave: { method: 'POST', run: (game) => leave(game) },
+      '': { method: 'GET', run: (game, body, query) => actions.gameState(game, query) },
+      sgf: { method: 'GET', run: (game) => actions.gameSgf(game) },
+      move: { method: 'POST', run: (game, body) => actions.playMove(game, body) },
+      undo: { method: 'POST', run: (game, body) => actions.undo(game, body) },
+      'move-now': { method: 'POST', run: (game, body) => actions.moveNow(game, body) },
+      abandon: { method: 'POST', run: (game) => actions.abandon(game) },
+      leave: { method: 'POST', run: (game) => actions.leave(game) },
     };
 
     function route(method, path, query, bodyText, contentType) {
@@ -404,13 +87,13 @@
         reply.headers.push(['Allow', allowed]);
         return reply;
       };
-      if (parts.length === 2 && parts[1] === 'engines') return get ? engineList() : wrongMethod('GET');
+      if (parts.length === 2 && parts[1] === 'engines') return get ? actions.engineList() : wrongMethod('GET');
       if (parts[1] !== 'games' || parts.length > 4) refuse(404, 'there is no page ' + shown);
       if (post && !jsonContent(contentType)) {
         refuse(415, 'a request that changes a game must send JSON (Content-Type: application/json)');
       }
       const body = post ? parseBody(bodyText) : {};
-      if (parts.length === 2) return post ? createGame(body) : wrongMethod('POST');
+      if (parts.length === 2) return post ? actions.createGame(body) : wrongMethod('POST');
       const game = games.find(parts[2]);
       const action = parts.length === 4 ? parts[3] : '';
       const known = Object.prototype.hasOwnProperty.call(GameActions, action) ? GameActions[action] : null;
@@ -466,7 +149,7 @@
     return { request, call, flush: () => { if (store) store.flush(); }, close };
   }
 
-  const api = { createLocalApi, messageJson };
+  const api = { createLocalApi };
   root.QuintetLocalApi = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);
