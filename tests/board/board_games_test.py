@@ -113,7 +113,8 @@ def play_one(base, index, results, errors):
     req = urllib.request.Request(base + f"/api/games/{gid}/sgf")
     with urllib.request.urlopen(req, timeout=30) as r:
         sgf = r.read().decode()
-    if sgf_moves(sgf) != stones or ("RE[B+]" if state["winner"] == 0 else "RE[W+]") not in sgf:
+    result = {0: "RE[B+]", 1: "RE[W+]", -1: "RE[0]"}[state["winner"]]  # a full board is a draw
+    if sgf_moves(sgf) != stones or result not in sgf:
         errors.append(f"game {index}: the SGF record differs from the game: {sgf[:200]}")
     results.append((gid, len(stones), state["result"]))
     call(base, "POST", f"/api/games/{gid}/abandon", {})  # as the page does before its next game

@@ -119,6 +119,9 @@ void settle_result(Game& game);  // over / winner / five from the board (a five 
 // Shows the engine that is to move (a player, or one asked to move now) as thinking from now
 // on, before its worker has started it, so that no page acts on the position meanwhile.
 void mark_thinking(const BoardConfig& config, Game& game);
+// Shows the engine of `side` thinking from now on, with the lines of its last search on show
+// until this one sends its first.
+void show_thinking(Game& game, int side, int engine_index);
 void worker_loop(const BoardConfig& config, Game& game);
 
 }  // namespace quintet::board
