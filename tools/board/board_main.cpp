@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -34,6 +35,7 @@ struct Options {
     int grace_ms = 180000;
     int leave_grace_ms = 10000;
     bool token = false;
+    std::string review;
 };
 
 std::string own_folder() {
@@ -102,6 +104,9 @@ int main(int argc, char** argv) {
                    "an engine executable the page may start (repeat for several; default: the pbrain-quintet in "
                    "the folder of this program)");
     app.add_flag("--token", options.token, "ask for the access token on a loopback address too");
+    app.add_option("--review", options.review,
+                   "the review tool the Review button runs (default: tools/review or review in the folder of this "
+                   "program; \"none\": no Review button)");
     app.add_option("--grace-ms", options.grace_ms, "for tests: end a game whose page has not polled for N ms")
         ->check(CLI::Range(100, INT_MAX))
         ->default_val(180000);
@@ -114,6 +119,21 @@ int main(int argc, char** argv) {
 
     Registry registry;
     registry.config.grace_ms = options.grace_ms;
+    if (options.review.empty()) {
+        for (const char* name : {"/tools/review", "/review"})
+            if (executable_file(own_folder() + name)) {
+                options.review = own_folder() + name;
+                break;
+            }
+    } else if (options.review == "none") {
+        options.review.clear();
+    } else if (!executable_file(options.review)) {
+        std::fprintf(stderr, "quintet-board: the review tool %s is not an executable file\n", options.review.c_str());
+        return 2;
+    }
+    registry.config.review_path = options.review;
+    // A review is a few worker processes: half the cores, so that games go on meanwhile.
+    registry.config.review_jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
     registry.config.leave_grace_ms = options.leave_grace_ms;
     for (const std::string& path : options.engines) {
         if (!executable_file(path)) {
@@ -183,6 +203,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < registry.config.engines.size(); ++i)
         std::printf("quintet-board: engine %zu: %s (%s)\n", i, registry.config.engines[i].name.c_str(),
                     registry.config.engines[i].path.c_str());
+    if (!registry.config.review_path.empty())
+        std::printf("quintet-board: review: %s\n", registry.config.review_path.c_str());
     const std::string query = access.token.empty() ? "" : "?token=" + access.token;
     std::vector<std::string> shown = wildcard(options.host) ? addresses : std::vector<std::string>{options.host};
     if (shown.empty()) shown.push_back("127.0.0.1");

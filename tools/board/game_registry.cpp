@@ -14,8 +14,10 @@ void stop_game(Game& game) {
 }
 
 void join_ended(std::vector<std::shared_ptr<Game>>& ended) {
-    for (const auto& game : ended)
+    for (const auto& game : ended) {
         if (game->worker.joinable()) game->worker.join();
+        if (game->reviewer.joinable()) game->reviewer.join();
+    }
     ended.clear();
 }
 
