@@ -89,6 +89,42 @@ TEST(ChildProcess, ReportsHowTheChildEnded) {
     }
 }
 
+// How a child ended, read without reaping it: what it left in its process group can still
+// be killed with it.
+TEST(ChildProcess, TellsHowAChildEndedWithoutReapingIt) {
+    struct Case {
+        const char* script;
+        ChildExit expected;
+    };
+    const Case cases[] = {
+        {"sleep 1000 & echo $!; exit 7", {true, 7, 0}},
+        {"sleep 1000 & echo $!; kill -SEGV $$", {false, -1, SIGSEGV}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ChildProcess child;
+        ASSERT_EQ(start_sh(child, c.script), "");
+        std::string line;
+        ASSERT_EQ(read_child_line(child, line, after(5000ms)), ChildRead::Line);
+        const pid_t sleeper = std::atoi(line.c_str());
+        ChildExit how;
+        ASSERT_TRUE(peek_child_exit(child, after(5000ms), how));
+        EXPECT_EQ(how.exited, c.expected.exited);
+        EXPECT_EQ(how.code, c.expected.code);
+        EXPECT_EQ(how.signal, c.expected.signal);
+        EXPECT_FALSE(child.reaped);
+        EXPECT_FALSE(gone(sleeper));
+        kill_child(child);
+        EXPECT_TRUE(child.reaped);
+        EXPECT_TRUE(gone_within(sleeper, 2000ms)) << "what the child started still runs";
+    }
+    // Before the exit, nothing to tell.
+    ChildProcess running;
+    ASSERT_EQ(start_sh(running, "exec sleep 1000"), "");
+    ChildExit how;
+    EXPECT_FALSE(peek_child_exit(running, after(50ms), how));
+}
+
 TEST(ChildProcess, CannotStartAMissingProgram) {
     ChildProcess child;
     std::string error;

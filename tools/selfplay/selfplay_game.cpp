@@ -57,17 +57,14 @@ bool is_remark(std::string_view line) { return starts_with_word(line, "MESSAGE")
 // An engine's refusal of a request.
 bool is_refusal(std::string_view line) { return starts_with_word(line, "ERROR") || starts_with_word(line, "UNKNOWN"); }
 
-// How an engine whose output has ended went: it is given a moment to exit, and reaped.
+// How an engine whose output has ended went. It is given a moment to exit and left unreaped,
+// so that what it started in its process group is killed with it at the end of the game.
 std::string exit_text(ChildProcess& child) {
-    wait_for_child(child, after_ms(ExitWaitMs));
-    if (!child.reaped) return "closed its output";
-    if (child.exit_status.exited) return "exited with status " + std::to_string(child.exit_status.code);
-    if (child.exit_status.signal != 0) {
-        const int s = child.exit_status.signal;
-        const char* name = sigabbrev_np(s);
-        return "was killed by signal " + std::to_string(s) + (name ? std::string(" (SIG") + name + ")" : "");
-    }
-    return "exited";
+    ChildExit how;
+    if (!peek_child_exit(child, after_ms(ExitWaitMs), how)) return "closed its output";
+    if (how.exited) return "exited with status " + std::to_string(how.code);
+    const char* name = sigabbrev_np(how.signal);
+    return "was killed by signal " + std::to_string(how.signal) + (name ? std::string(" (SIG") + name + ")" : "");
 }
 
 enum class Answer { Line, Timeout, Closed, Stopped };

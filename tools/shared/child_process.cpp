@@ -377,6 +377,26 @@ bool wait_for_child(ChildProcess& child, ChildClock::time_point deadline) {
     return wait_reading(child, deadline, [&] { return try_reap(child, false); });
 }
 
+bool peek_child_exit(ChildProcess& child, ChildClock::time_point deadline, ChildExit& how) {
+    how = child.exit_status;
+    if (child.pid <= 0 || child.reaped) return false;
+    if (!wait_reading(child, deadline, [&] { return has_exited(child); }) || child.reaped) return false;
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || info.si_pid != child.pid) return false;
+    how = ChildExit{};
+    if (info.si_code == CLD_EXITED) {
+        how.exited = true;
+        how.code = info.si_status;
+    } else {
+        how.signal = info.si_status;
+    }
+    return true;
+}
+
 void kill_child(ChildProcess& child) {
     if (child.pid > 0 && !child.reaped) {
         ::kill(-child.pid, SIGKILL);

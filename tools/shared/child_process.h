@@ -97,6 +97,12 @@ void close_child_input(ChildProcess& child);
 // child cannot block. False when it still runs at the deadline (it is left running).
 bool wait_for_child(ChildProcess& child, ChildClock::time_point deadline);
 
+// Waits until the child has exited, reading its output meanwhile, and says how in `how`,
+// without reaping it: until kill_child or stop_children reaps it, its process group, with
+// whatever the child left running there, can still be killed. False when it still runs at
+// the deadline, or was reaped already (`how` is then exit_status).
+bool peek_child_exit(ChildProcess& child, ChildClock::time_point deadline, ChildExit& how);
+
 // Kills the child's process group if the child has not been reaped yet, reaps it, and closes
 // every pipe. The buffers are kept.
 void kill_child(ChildProcess& child);
