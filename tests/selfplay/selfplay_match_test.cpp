@@ -7,7 +7,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "openings.h"
 #include "sgf.h"
 
 namespace {
@@ -403,6 +407,69 @@ TEST_F(SelfplayMatch, EachEngineStartsInItsOwnFolder) {
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_EQ(game_lines(run.out).size(), 2u) << run.out;
     expect_no_engine_left(6);
+}
+
+// The openings it makes are what it says: K stones near the centre, none alike under the
+// board's turns and reflections, no forced win for the side to move (asked of the inspector's
+// threat search), the same for the same seed, and a file the runner plays.
+TEST_F(SelfplayMatch, MakesOpeningsTheEngineJudgesCloseToEven) {
+    const auto make = [&](const char* seed) {
+        return selfplay({"--make-openings", "6", "--opening-stones", "3", "--opening-depth", "2", "--seed", seed}, 120);
+    };
+    const RunOutput run = make("7");
+    ASSERT_TRUE(run.finished) << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("make-openings: 6 of 6 kept"), std::string::npos) << run.err;
+    std::vector<quintet::selfplay::Opening> openings;
+    std::string error;
+    ASSERT_TRUE(quintet::selfplay::parse_openings(run.out, 15, openings, error)) << error << run.out;
+    ASSERT_EQ(openings.size(), 6u) << run.out;
+    std::set<std::vector<std::array<int, 2>>> images;
+    for (const auto& opening : openings) {
+        ASSERT_EQ(opening.size(), 3u);
+        std::string moves;
+        for (const auto& p : opening) {
+            EXPECT_LE(std::abs(p.x - 7), 2);
+            EXPECT_LE(std::abs(p.y - 7), 2);
+            moves.append(" ").append(quintet::match::point_text(p));
+        }
+        // The eight images, each as its two colours' sorted offsets.
+        for (int t = 0; t < 8; ++t) {
+            std::vector<std::array<int, 2>> image;
+            for (int colour = 0; colour < 2; ++colour) {
+                std::vector<std::array<int, 2>> stones;
+                for (size_t i = colour; i < opening.size(); i += 2) {
+                    int dx = opening[i].x - 7, dy = opening[i].y - 7;
+                    if (t & 1) dx = -dx;
+                    if (t & 2) dy = -dy;
+                    if (t & 4) std::swap(dx, dy);
+                    stones.push_back({dx, dy});
+                }
+                std::sort(stones.begin(), stones.end());
+                image.insert(image.end(), stones.begin(), stones.end());
+                image.push_back({99, 99});
+            }
+            if (t == 0) EXPECT_TRUE(images.insert(image).second) << "an opening given twice:" << moves;
+            else images.insert(image);
+        }
+        quintet::ChildProcess inspect;
+        ASSERT_TRUE(quintet::start_child(inspect, {QUINTET_INSPECT_PATH}, {}, error)) << error;
+        const auto deadline = quintet::ChildClock::now() + 60s;
+        ASSERT_TRUE(quintet::write_to_child(inspect, "15\nmoves" + moves + "\nthreat\n", deadline));
+        quintet::close_child_input(inspect);
+        ASSERT_TRUE(quintet::read_child_to_end(inspect, deadline));
+        EXPECT_NE(inspect.out_buffer.find("\nthreat 0 calls "), std::string::npos) << moves << inspect.out_buffer;
+    }
+    EXPECT_EQ(make("7").out, run.out);
+    EXPECT_NE(make("8").out, run.out);
+
+    // The file plays.
+    std::ofstream(dir_ / "made.txt") << run.out;
+    const RunOutput played = selfplay(
+        with_engines({"--openings", (dir_ / "made.txt").string(), "--games", "2"}, stand_in(""), stand_in("--seed 1")),
+        60);
+    EXPECT_EQ(played.exit_code, 0) << played.out << played.err;
+    EXPECT_EQ(game_lines(played.out).size(), 2u) << played.out;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request,
     const int64_t draws = 1000 * static_cast<int64_t>(request.count);
     int64_t tried = 0;
     for (; tried < draws && static_cast<int>(kept.size()) < request.count; ++tried) {
-        if (tried % 50 == 0)
+        if (tried % 10 == 0)
             progress << "make-openings: " << kept.size() << " of " << request.count << " kept, " << tried << " tried\n"
                      << std::flush;
         // The first stones of a shuffled region, with the plain modulo, so that the draws are
@@ -138,11 +138,10 @@ std::string openings_file(int size, const OpeningsRequest& request, uint64_t see
                        " --opening-bound " + std::to_string(request.bound) + " --seed " + std::to_string(seed) +
                        (size == 15 ? "" : " --size " + std::to_string(size)) + ".\n";
     text += "# One opening a line: offsets dx,dy from the centre (" + std::to_string(centre) + "," +
-            std::to_string(centre) +
-            "), the first player's stone first, colours alternating. In each, the threat search finds\n"
-            "# no forced win for either side, and the search scores the side to move within " +
-            std::to_string(request.bound) + " (the mean of depths " + std::to_string(request.depth) + " and " +
-            std::to_string(request.depth + 1) + ").\n";
+            std::to_string(centre) + "), the first player's stone first, colours alternating.\n";
+    text += "# In each the threat search finds no forced win for either side, and the search scores the side\n";
+    text += "# to move within " + std::to_string(request.bound) + " (the mean of depths " +
+            std::to_string(request.depth) + " and " + std::to_string(request.depth + 1) + ").\n";
     for (const MadeOpening& opening : openings) {
         std::string line;
         for (const Point p : opening.stones) {

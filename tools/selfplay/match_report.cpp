@@ -53,6 +53,8 @@ void add_game(Tally& tally, const GameResult& game) {
     else ++tally.games.losses;
     if (game.winner >= 0 && game.ending != Ending::Five)
         ++tally.forfeits[1 - game.winner][static_cast<int>(game.ending)];
+    if (winning_colour(game) > 0) ++tally.black_wins;
+    if (winning_colour(game) < 0) ++tally.white_wins;
     tally.max_reply_ms = std::max(tally.max_reply_ms, game.max_reply_ms);
     tally.late_replies += game.late_replies;
     tally.illegal_replies += game.illegal_replies;
@@ -136,6 +138,8 @@ std::vector<std::string> summary_lines(const Tally& tally, const std::optional<S
         lines.push_back(pairs_text(tally.pairs) + " | split 1-1 by colour: " + std::to_string(tally.split_by_colour) +
                         " of " + std::to_string(tally.split_pairs));
     }
+    lines.push_back("colours: Black won " + std::to_string(tally.black_wins) + ", White won " +
+                    std::to_string(tally.white_wins) + ", draws " + std::to_string(g.draws));
     lines.push_back("repeats: " + std::to_string(tally.repeats) + (tally.repeats == 1 ? " game has" : " games have") +
                     " the same moves as an earlier game");
     if (test) {

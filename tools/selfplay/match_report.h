@@ -29,6 +29,7 @@ struct Tally {
     int pending_points = 0;    // engine1's half-points in it
     int pending_colour = 0;    // the winning colour in it: +1 Black, -1 White, 0 a draw
     bool pair_closed = false;  // the last game handed over finished a pair
+    int64_t black_wins = 0, white_wins = 0;
     int64_t max_reply_ms = 0;
     int64_t late_replies = 0, illegal_replies = 0;
     int64_t forfeits[2][8] = {};  // by engine and ending

@@ -112,10 +112,10 @@ int read_options(int argc, char** argv, Options& options) {
     app.add_option("--opening-spread", make.spread, "stones within this many points of the centre (default 2)")
         ->check(whole_number(1, 7))
         ->type_name("R");
-    app.add_option("--opening-depth", make.depth, "depth of the search that scores an opening (default 4)")
+    app.add_option("--opening-depth", make.depth, "depth of the search that scores an opening (default 5)")
         ->check(whole_number(1, 12))
         ->type_name("D");
-    app.add_option("--opening-bound", make.bound, "the largest search score kept, either side (default 150)")
+    app.add_option("--opening-bound", make.bound, "the largest search score kept, either side (default 100)")
         ->check(whole_number(0, 100000))
         ->type_name("S");
     if (const int status = tool_options::parse(app, argc, argv); status >= 0) return status;

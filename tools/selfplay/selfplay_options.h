@@ -19,8 +19,8 @@ struct OpeningsRequest {
     int count = 0;    // 0: play a match instead
     int stones = 4;   // stones in each opening
     int spread = 2;   // stones within this many points of the centre on each axis
-    int depth = 4;    // of the search that scores an opening
-    int bound = 150;  // the largest score, for either side, of an opening kept
+    int depth = 5;    // of the search that scores an opening
+    int bound = 100;  // the largest score, for either side, of an opening kept
 };
 
 struct Options {
