@@ -84,12 +84,14 @@ TEST(MatchStats, PairsCountedByEngine1sPointsInThem) {
     const Case cases[] = {
         {{40, 10, 420, 12, 45},
          {"P1 near-even", 0.5057, 0.04290, 0.009022, 3.956, -8.334, 16.26, 0.7360, 6.752, 20.98, 0.1851, -23.14}},
-        {{20, 8, 200, 15, 45}, {"P2", 0.5495, 0.05897, 0.01431, 34.49, 14.90, 54.31, 0.9997, 50.06, 28.37, 1.552, 4.713}},
+        {{20, 8, 200, 15, 45},
+         {"P2", 0.5495, 0.05897, 0.01431, 34.49, 14.90, 54.31, 0.9997, 50.06, 28.37, 1.552, 4.713}},
         {{2, 3, 40, 10, 65},
          {"P3 lopsided", 0.7771, 0.06958, 0.02408, 216.9, 172.7, 268.5, 0.99999, 258.1, 43.96, 1.612, 14.88}},
         {{5, 30, 100, 40, 8},
          {"P4 drawish", 0.5219, 0.04119, 0.01500, 15.20, -5.244, 35.75, 0.9274, 26.46, 35.59, 0.5779, -4.190}},
-        {{3, 1, 10, 2, 6}, {"P5 tiny", 0.5795, 0.1045, 0.06891, 55.75, -38.74, 159.4, 0.8758, 60.46, 102.7, 0.1081, 0.6318}},
+        {{3, 1, 10, 2, 6},
+         {"P5 tiny", 0.5795, 0.1045, 0.06891, 55.75, -38.74, 159.4, 0.8758, 60.46, 102.7, 0.1081, 0.6318}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v.name);
@@ -115,9 +117,27 @@ TEST(MatchStats, ResultsAllAlikeGiveTheIntervalThatHoldsForAnyDistribution) {
         {"E1 20 wins", estimate(GameCounts{20, 0, 0}), {20, 0, 0}, {}, 1, Inf, 316.6, Inf, 0.99999, 0.2858, 2.672},
         {"E2 100 draws", estimate(GameCounts{0, 100, 0}), {0, 100, 0}, {}, 0.5, 0, -10.26, 10.26, 0.5, -1.442, -15.41},
         {"E3 one win", estimate(GameCounts{1, 0, 0}), {1, 0, 0}, {}, 1, Inf, -511.5, Inf, 0.8413, 0.01429, 0.1336},
-        {"E4 50 pairs of 1", estimate(PairCounts{0, 0, 50, 0, 0}), {}, {0, 0, 50, 0, 0}, 0.5, 0, -20.23, 20.23, 0.5,
-         -0.7176, -7.703},
-        {"E5 25 pairs of 2", estimate(PairCounts{0, 0, 0, 0, 25}), {}, {0, 0, 0, 0, 25}, 1, Inf, 358.1, Inf, 1, 0.3572,
+        {"E4 50 pairs of 1",
+         estimate(PairCounts{0, 0, 50, 0, 0}),
+         {},
+         {0, 0, 50, 0, 0},
+         0.5,
+         0,
+         -20.23,
+         20.23,
+         0.5,
+         -0.7176,
+         -7.703},
+        {"E5 25 pairs of 2",
+         estimate(PairCounts{0, 0, 0, 0, 25}),
+         {},
+         {0, 0, 0, 0, 25},
+         1,
+         Inf,
+         358.1,
+         Inf,
+         1,
+         0.3572,
          3.340},
     };
     for (const Case& c : cases) {
@@ -158,14 +178,14 @@ TEST(MatchStats, TheTestStopsWhereTheRatioCrossesABound) {
         const char* name;
         double elo1;
         bool paired;
-        int outcome;     // index into the counts: a win 2 or a draw 1, a pair 4 (two wins) or 2
-        int64_t stop;    // the first count at a bound
+        int outcome;   // index into the counts: a win 2 or a draw 1, a pair 4 (two wins) or 2
+        int64_t stop;  // the first count at a bound
         bool accepts_h1;
     };
     const Case cases[] = {
-        {"wins, (0, 50)", 50, false, 2, 23, true},    {"wins, (0, 5)", 5, false, 2, 207, true},
-        {"draws, (0, 50)", 50, false, 1, 20, false},  {"draws, (0, 5)", 5, false, 1, 204, false},
-        {"pairs of 2, (0, 50)", 50, true, 4, 23, true}, {"pairs of 2, (0, 5)", 5, true, 4, 207, true},
+        {"wins, (0, 50)", 50, false, 2, 23, true},       {"wins, (0, 5)", 5, false, 2, 207, true},
+        {"draws, (0, 50)", 50, false, 1, 20, false},     {"draws, (0, 5)", 5, false, 1, 204, false},
+        {"pairs of 2, (0, 50)", 50, true, 4, 23, true},  {"pairs of 2, (0, 5)", 5, true, 4, 207, true},
         {"pairs of 1, (0, 50)", 50, true, 2, 20, false}, {"pairs of 1, (0, 5)", 5, true, 2, 204, false},
     };
     for (const Case& c : cases) {
