@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,11 +83,20 @@ inline int parse(CLI::App& app, int argc, char** argv) {
         std::cout << app.help();
         return 0;
     } catch (const CLI::ArgumentMismatch& e) {
-        // "--games: 1 required N missing": a value that is not there.
+        // "--games: 1 required N missing", "--sprt: At least 2 required but received 1": said plainly.
         const std::string what = e.what();
         const size_t colon = what.find(':');
-        if (colon != std::string::npos && what.find(" missing") != std::string::npos)
-            return mistake(what.substr(0, colon) + " needs a value");
+        if (colon == std::string::npos) return mistake(what);
+        const std::string option = what.substr(0, colon);
+        if (what.find(" missing") != std::string::npos) return mistake(option + " needs a value");
+        const std::smatch count = [&] {
+            std::smatch m;
+            std::regex_search(what, m, std::regex("(At least|At Most) ([0-9]+) required but received ([0-9]+)"));
+            return m;
+        }();
+        if (!count.empty())
+            return mistake(option + (count[1] == "At least" ? " needs at least " : " takes at most ") + count[2].str() +
+                           " values, not " + count[3].str());
         return mistake(what);
     } catch (const CLI::ParseError& e) {
         return mistake(e.what());
