@@ -344,7 +344,7 @@ TEST_F(SelfplayMatch, ASignalEndsTheMatchWithTheFinishedGamesWritten) {
         int status;
         const char* name;
     };
-    for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}}) {
+    for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}, Case{SIGHUP, 129, "SIGHUP"}}) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir_ / c.name;
         quintet::ChildProcess child;

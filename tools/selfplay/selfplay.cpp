@@ -3,6 +3,8 @@
 // the score so far, then the match's statistics; the moves with reply times go to the --log
 // file, the games as SGF to the --sgf file and as pictures to the --svg folder. With
 // --make-openings it writes an openings file instead.
+#include <string.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -222,12 +224,9 @@ int main(int argc, char** argv) {
     for (const std::string& line : summary_lines(tally, options.sprt, decision)) std::cout << line << "\n";
     const int signal = stop_signal();
     if (signal != 0) {
-        std::cout << "interrupted by "
-                  << (signal == SIGINT    ? "SIGINT"
-                      : signal == SIGTERM ? "SIGTERM"
-                                          : "a signal")
-                  << ": " << run.handed_over << " games counted, " << run.cut_short << " cut short and not counted, "
-                  << run.not_played << " not played\n";
+        const char* name = sigabbrev_np(signal);
+        std::cout << "interrupted by SIG" << (name ? name : "?") << ": " << run.handed_over << " games counted, "
+                  << run.cut_short << " cut short and not counted, " << run.not_played << " not played\n";
     } else if (decision != Decision::None && run.cut_short + run.not_played > 0) {
         std::cout << "stopped: the test decided after game " << run.handed_over << "; " << run.cut_short
                   << " games under way were stopped and not counted\n";
