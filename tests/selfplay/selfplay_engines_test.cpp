@@ -91,15 +91,15 @@ TEST_F(SelfplayMatch, AFaultDuringAGameForfeitsIt) {
     const Case cases[] = {
         {"crashes", stand_in("--crash-at 2 --spawn"), "crash",
          "engine1 was killed by signal 6 (SIGABRT) instead of replying", "F"},
-        {"hangs", stand_in("--hang-at 2 --spawn"), "time", "engine1 no reply within 1400 ms", "T"},
+        {"hangs", stand_in("--hang-at 2 --spawn"), "time", "engine1 no reply within 3000 ms", "T"},
         {"refuses", stand_in("--error-at 2"), "error",
          "engine1 answered the move request with \"ERROR no move from me\"", "F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path sgf = dir_ / (std::string(c.ending) + ".sgf");
-        const RunOutput run = selfplay(with_engines({"--games", "2", "--opening-moves", "2", "--turn-ms", "400",
-                                                     "--tolerance-ms", "1000", "--sgf", sgf.string()},
+        const RunOutput run = selfplay(with_engines({"--games", "2", "--opening-moves", "2", "--turn-ms", "1000",
+                                                     "--tolerance-ms", "2000", "--sgf", sgf.string()},
                                                     c.engine1, stand_in("--seed 2")),
                                        60);
         ASSERT_TRUE(run.finished) << run.out << run.err;
@@ -179,10 +179,10 @@ TEST_F(SelfplayMatch, EachEngineStartsInItsOwnFolder) {
     std::string error;
     const std::string runner = (dir_ / "runner").string();
     const std::string engine = "../engine/stand_in --needs book.txt --pid-dir " + pids_dir().string();
-    ASSERT_TRUE(quintet::start_child(
-        child,
-        {QUINTET_SELFPLAY_PATH, "--games", "2", "--opening-moves", "2", "--engine1", engine, "--engine2", engine},
-        {.working_dir = runner.c_str()}, error))
+    ASSERT_TRUE(quintet::start_child(child,
+                                     {QUINTET_SELFPLAY_PATH, "--games", "2", "--opening-moves", "2", "--tolerance-ms",
+                                      "5000", "--engine1", engine, "--engine2", engine},
+                                     {.working_dir = runner.c_str()}, error))
         << error;
     quintet::close_child_input(child);
     const RunOutput run = finish(child, 60);

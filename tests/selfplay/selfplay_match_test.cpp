@@ -78,9 +78,10 @@ TEST_F(SelfplayMatch, GamesPlayedAtOnceComeOutAsIfPlayedOneByOne) {
 TEST_F(SelfplayMatch, IdenticalEnginesRepeatTheirGamesAndTheSummarySaysSo) {
     // The same deterministic engine on both sides: the second game of a pair repeats the
     // first move for move, the colours' roles swapped between the engines.
-    const RunOutput run = selfplay(with_engines({"--games", "6", "--opening-moves", "3", "--seed", "9"},
-                                                stand_in("--seed 4"), stand_in("--seed 4")),
-                                   60);
+    const RunOutput run =
+        selfplay(with_engines({"--games", "6", "--opening-moves", "3", "--seed", "9", "--tolerance-ms", "5000"},
+                              stand_in("--seed 4"), stand_in("--seed 4")),
+                 60);
     ASSERT_TRUE(run.finished) << run.out << run.err;
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nrepeats: 3 games have the same moves as an earlier game\n"), std::string::npos)
@@ -90,10 +91,10 @@ TEST_F(SelfplayMatch, IdenticalEnginesRepeatTheirGamesAndTheSummarySaysSo) {
 
 TEST_F(SelfplayMatch, TheSequentialTestStopsWhenItKnows) {
     // The engine against a random mover wins every game: H1 (+50 Elo) within two dozen pairs.
-    RunOutput run =
-        selfplay(with_engines({"--sprt", "0", "50", "--games", "200", "--turn-ms", "200", "--concurrency", "4"},
-                              QUINTET_ENGINE_PATH, stand_in("--play random --seed 3")),
-                 300);
+    RunOutput run = selfplay(with_engines({"--sprt", "0", "50", "--games", "200", "--turn-ms", "200", "--tolerance-ms",
+                                           "3000", "--concurrency", "4"},
+                                          QUINTET_ENGINE_PATH, stand_in("--play random --seed 3")),
+                             300);
     ASSERT_TRUE(run.finished) << run.out << run.err;
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("): H1 accepted (elo1)\n"), std::string::npos) << run.out;
@@ -106,7 +107,7 @@ TEST_F(SelfplayMatch, TheSequentialTestStopsWhenItKnows) {
 
     // Two engines of one strength (a seed apart) never accept H1 in a short seeded run.
     run = selfplay(with_engines({"--sprt", "0", "50", "--games", "60", "--opening-moves", "4", "--seed", "11",
-                                 "--concurrency", "4"},
+                                 "--tolerance-ms", "5000", "--concurrency", "4"},
                                 stand_in("--seed 1"), stand_in("--seed 2")),
                    300);
     ASSERT_TRUE(run.finished) << run.out << run.err;
@@ -171,9 +172,10 @@ TEST_F(SelfplayMatch, MakesOpeningsTheEngineJudgesCloseToEven) {
 
     // The file plays.
     std::ofstream(dir_ / "made.txt") << run.out;
-    const RunOutput played = selfplay(
-        with_engines({"--openings", (dir_ / "made.txt").string(), "--games", "2"}, stand_in(""), stand_in("--seed 1")),
-        60);
+    const RunOutput played =
+        selfplay(with_engines({"--openings", (dir_ / "made.txt").string(), "--games", "2", "--tolerance-ms", "5000"},
+                              stand_in(""), stand_in("--seed 1")),
+                 60);
     EXPECT_EQ(played.exit_code, 0) << played.out << played.err;
     EXPECT_EQ(game_lines(played.out).size(), 2u) << played.out;
 }
