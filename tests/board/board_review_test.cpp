@@ -118,7 +118,7 @@ TEST(BoardReview, RefusedReviewsChangeNothing) {
 // A tool that fails, or cannot start, ends the review with the reason; one that hangs is
 // ended with its game, and a second review waits its turn.
 TEST(BoardReview, FailingAndHangingTools) {
-    for (const auto& [tool, reason] : {std::pair<std::string, std::string>{"/bin/false", "the review failed"},
+    for (const auto& [tool, reason] : {std::pair<std::string, std::string>{"/bin/false", "failed with status 1"},
                                        {"/nonexistent/review", "cannot be started"}}) {
         SCOPED_TRACE(tool);
         Reviewing board(tool);

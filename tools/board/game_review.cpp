@@ -40,19 +40,22 @@ void run_review(const BoardConfig& config, Registry& registry, const std::shared
     bool finished = false;
     if (!start_child(child, argv, ChildOptions{}, error)) {
         error = "the review tool cannot be started: " + error;
-    } else if (!write_to_child(child, record, give_up)) {
-        error = "the review tool did not take the game record";
     } else {
+        // A tool that stops taking the record has ended: its status says why.
+        const bool taken = write_to_child(child, record, give_up);
         close_child_input(child);
         while (!finished && ChildClock::now() < give_up && !stopping())
             finished = read_child_to_end(child, std::min(give_up, ChildClock::now() + Slice));
+        const ChildExit& end = child.exit_status;
         if (!finished)
             error = stopping() ? "the game ended"
                                : "the review took over " + std::to_string(config.review_deadline_ms / 1000) + " s";
-        else if (!wait_for_child(child, ChildClock::now() + std::chrono::seconds(5)) || !child.exit_status.exited)
+        else if (!wait_for_child(child, ChildClock::now() + std::chrono::seconds(5)) || !end.exited)
             error = "the review tool failed";
-        else if (child.exit_status.code != 0)
+        else if (end.code != 0 && !child.err_text.empty())
             error = child.err_text.substr(0, child.err_text.find('\n')).substr(0, 300);
+        else if (end.code != 0) error = "the review tool failed with status " + std::to_string(end.code);
+        else if (!taken) error = "the review tool did not take the game record";
         else if (json out = json::parse(child.out_buffer, nullptr, false); out.is_discarded())
             error = "the review tool's answer is not JSON";
         else document = page_review(out, error);
