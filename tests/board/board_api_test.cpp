@@ -4,6 +4,8 @@
 // an engine fails, and that no engine process outlives its game.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -227,7 +229,11 @@ TEST(BoardRequests, EngineFailureEndsTheGameAndSaysWhy) {
         {"fake-engine-error", "error", "answered ERROR"},
         {"fake-engine-crash", "exited", "exited with status 3"},
         {"fake-engine-silent", "late", "did not reply within 300 ms"},
+        // What the engine left running goes with it.
+        {"fake-engine-orphan", "exited", "exited with status 3"},
     };
+    // Orphans come to this process instead of init, so that child_pids() sees them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
         Board board({c.engine}, 200);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,7 +32,14 @@ inline std::vector<pid_t> child_pids() {
         if (entry->d_name[0] == '.') continue;
         std::ifstream children(std::string("/proc/self/task/") + entry->d_name + "/children");
         pid_t pid;
-        while (children >> pid) pids.push_back(pid);
+        while (children >> pid) {
+            // A zombie has gone: only an orphan this process took on and never reaped is one.
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const size_t paren = text.rfind(')');
+            if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z') continue;
+            pids.push_back(pid);
+        }
     }
     ::closedir(tasks);
     return pids;

@@ -128,7 +128,7 @@ def rss_kib(pid):
 def main():
     board, engine = sys.argv[1], sys.argv[2]
     out = subprocess.run([board, "--help"], capture_output=True, text=True, timeout=10)
-    if out.returncode != 0 or "Usage: quintet-board" not in out.stdout or "--engine" not in out.stdout:
+    if out.returncode != 0 or not out.stdout.startswith("usage: quintet-board ") or "--engine" not in out.stdout:
         fail(f"--help: status {out.returncode}, {out.stdout!r}")
     with tempfile.NamedTemporaryFile() as plain:  # mode 0600: not executable
         out = subprocess.run([board, "--engine", plain.name], capture_output=True, text=True, timeout=10)

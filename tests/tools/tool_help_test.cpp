@@ -24,6 +24,12 @@ const Tool Tools[] = {
 #ifdef QUINTET_MICRO_BENCH_PATH
     {"micro_bench", QUINTET_MICRO_BENCH_PATH},
 #endif
+#ifdef QUINTET_REVIEW_PATH
+    {"review", QUINTET_REVIEW_PATH},
+#endif
+#ifdef QUINTET_BOARD_PATH
+    {"quintet-board", QUINTET_BOARD_PATH},
+#endif
 };
 
 // Runs the tool with its input closed; stdout in out_buffer, stderr in err_text.
@@ -99,6 +105,16 @@ TEST(ToolHelp, MistakesInTheOptionsAreNamedAlikeInEveryTool) {
          {"--sprt", "-5", "5", "0.05", "--engine1", engine, "--engine2", engine},
          "selfplay: --sprt takes elo0 elo1, or elo0 elo1 alpha beta"},
         {QUINTET_SELFPLAY_PATH, {"--engine2", engine}, "selfplay: --engine1 is required"},
+#ifdef QUINTET_REVIEW_PATH
+        {QUINTET_REVIEW_PATH, {"-x"}, "review: unknown option -x"},
+        {QUINTET_REVIEW_PATH, {"--jobs", "0"}, "review: --jobs: 0 is not from 1 to 256"},
+        {QUINTET_REVIEW_PATH, {"--turn-ms"}, "review: --turn-ms needs a value"},
+#endif
+#ifdef QUINTET_BOARD_PATH
+        {QUINTET_BOARD_PATH, {"-x"}, "quintet-board: unknown option -x"},
+        {QUINTET_BOARD_PATH, {"--port", "x"}, "quintet-board: --port: x is not a whole number"},
+        {QUINTET_BOARD_PATH, {"--engine"}, "quintet-board: --engine needs a value"},
+#endif
     };
     for (const Case& c : cases) {
         std::string joined;

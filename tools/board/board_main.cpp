@@ -16,10 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "board_api.h"
 #include "http_server.h"
+#include "tool_options.h"
 
 namespace {
 
@@ -89,32 +88,42 @@ std::string url_host(const std::string& host) { return host.find(':') != std::st
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app{
-        "Serves a board to play five-in-a-row in the browser against an engine, or to watch two engines play, and "
-        "prints the address to open.",
-        "quintet-board"};
+    CLI::App app{"", "quintet-board"};
+    quintet::tool_options::describe(
+        app, "usage: quintet-board [options]",
+        "Serves a board to play five-in-a-row in the browser against an engine, or to watch two engines play,\n"
+        "and prints the address to open. Stop it with Ctrl-C.");
+    using quintet::tool_options::whole_number;
     app.add_option("--port", options.port,
                    "the port (default 8035, or the next free one when it is taken; 0: any free port)")
-        ->check(CLI::Range(0, 65535));
+        ->check(whole_number(0, 65535))
+        ->type_name("N");
     app.add_option("--host", options.host,
                    "the address to listen on (default 127.0.0.1). Another than a loopback address lets other "
                    "machines use the board and start engines here: every request must then carry the access "
-                   "token of the address it prints");
+                   "token of the address it prints")
+        ->type_name("ADDR");
     app.add_option("--engine", options.engines,
                    "an engine executable the page may start (repeat for several; default: the pbrain-quintet in "
-                   "the folder of this program)");
+                   "the folder of this program)")
+        ->type_name("PATH")
+        ->take_all()
+        ->expected(1);
     app.add_flag("--token", options.token, "ask for the access token on a loopback address too");
     app.add_option("--review", options.review,
                    "the review tool the Review button runs (default: tools/review or review in the folder of this "
-                   "program; \"none\": no Review button)");
+                   "program; \"none\": no Review button)")
+        ->type_name("PATH");
     app.add_option("--grace-ms", options.grace_ms, "for tests: end a game whose page has not polled for N ms")
-        ->check(CLI::Range(100, INT_MAX))
+        ->check(whole_number(100, INT_MAX))
+        ->type_name("N")
         ->default_val(180000);
     app.add_option("--leave-grace-ms", options.leave_grace_ms,
                    "for tests: end a game N ms after its page said it was going, unless it comes back")
-        ->check(CLI::Range(100, INT_MAX))
+        ->check(whole_number(100, INT_MAX))
+        ->type_name("N")
         ->default_val(10000);
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = quintet::tool_options::parse(app, argc, argv); status >= 0) return status;
     if (options.engines.empty()) options.engines.push_back(own_folder() + "/pbrain-quintet");
 
     Registry registry;
