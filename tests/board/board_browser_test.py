@@ -74,10 +74,8 @@ LEAVE_GRACE_MS = 2000
 
 
 def start():
-    started = start_board(board_exe, engine_exe, "--leave-grace-ms", str(LEAVE_GRACE_MS))
-    if not started:
-        fail("quintet-board did not print its address")
-    return started[0], started[1] + "/"
+    proc, base, _ = start_board(board_exe, engine_exe, "--leave-grace-ms", str(LEAVE_GRACE_MS))
+    return proc, base + "/"
 
 
 def stones(d):

@@ -31,13 +31,6 @@ def fail(text):
     sys.exit(1)
 
 
-def start(board, engine, *extra):
-    started = start_board(board, engine, *extra)
-    if not started:
-        fail("quintet-board did not print the address to open")
-    return started[:2]
-
-
 def call(base, method, path, body=None):
     data = None if body is None else json.dumps(body).encode()
     req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
@@ -135,7 +128,7 @@ def main():
     if out.returncode == 0 or "not an executable" not in out.stderr:
         fail(f"--engine of a file that is not executable: status {out.returncode}, {out.stderr!r}")
 
-    proc, base = start(board, engine, "--grace-ms", str(GRACE_MS))
+    proc, base, _ = start_board(board, engine, "--grace-ms", str(GRACE_MS))
     try:
         # A port that is taken is refused, not shared with the board already on it.
         taken = base.rsplit(":", 1)[1]

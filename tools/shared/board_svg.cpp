@@ -1,5 +1,7 @@
 #include "board_svg.h"
 
+#include "svg_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,28 +25,6 @@ constexpr double NameX = 40, ResultX = 16, RightMargin = 16;
 // An advance a character may take in the sans-serif fonts asked for, in font sizes: more than
 // the average of DejaVu Sans or Verdana, so that text cut to it fits.
 constexpr double CharWidth = 0.62;
-
-std::string xml_text(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    std::string s = text;
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-    return s;
-}
 
 struct Layout {
     int size;
