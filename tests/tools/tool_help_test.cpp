@@ -18,9 +18,7 @@ struct Tool {
 };
 
 const Tool Tools[] = {
-    {"inspect", QUINTET_INSPECT_PATH},
-    {"bench", QUINTET_BENCH_PATH},
-    {"selfplay", QUINTET_SELFPLAY_PATH},
+    {"inspect", QUINTET_INSPECT_PATH},         {"bench", QUINTET_BENCH_PATH}, {"selfplay", QUINTET_SELFPLAY_PATH},
 #ifdef QUINTET_MICRO_BENCH_PATH
     {"micro_bench", QUINTET_MICRO_BENCH_PATH},
 #endif
