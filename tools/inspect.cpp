@@ -1,10 +1,12 @@
 // The engine's view of positions given on stdin, one line of output per verb (see Usage).
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "position/position.h"
 #include "protocol/settings.h"
@@ -12,6 +14,7 @@
 #include "search/search_counters.h"
 #include "search/search_tables.h"
 #include "board_text.h"
+#include "tool_options.h"
 #include "tool_support.h"
 #include "threats/threat_search.h"
 #include "protocol/turn_driver.h"
@@ -21,19 +24,65 @@ using namespace quintet;
 namespace {
 
 // A printf format: the smallest and the largest board size.
-const char* const Usage =
-    "usage: inspect < INPUT\n"
-    "       inspect -h | --help\n"
-    "  Reads a board size (%d to %d) on the first line, then one verb per line, and prints one\n"
-    "  line per verb (board prints a picture):\n"
-    "    moves x,y x,y ...  reset, play the moves (colours alternate from +1), print\n"
-    "                       \"threats P1: ... | P2: ... | hash <hex> | move_count n\"\n"
-    "    roots              the turn driver's root list, scored and filtered, unsorted\n"
-    "    nodes              the node list the search builds on a cache miss\n"
-    "    threat             threat search for the side to move, from empty tables\n"
-    "    think              the turn driver's move from empty tables, clock never binding\n"
-    "    board              the position as a grid: a heading line, then x across and y down,\n"
-    "                       X first player, O second, . empty, the last stone as [X] or [O]\n";
+// The board sizes go into the text where it is used.
+const char* const About =
+    "Reads a board size (%d to %d) on the first line, then one verb per line, and prints one\n"
+    "line per verb (board prints a picture):\n"
+    "  moves x,y x,y ...  reset, play the moves (colours alternate from +1), print\n"
+    "                     \"threats P1: ... | P2: ... | hash <hex> | move_count n\"\n"
+    "  roots              the turn driver's root list, scored and filtered, unsorted\n"
+    "  nodes              the node list the search builds on a cache miss\n"
+    "  threat             threat search for the side to move, from empty tables\n"
+    "  think              the turn driver's move from empty tables, clock never binding\n"
+    "  board              the position as a grid: a heading line, then x across and y down,\n"
+    "                     X first player, O second, . empty, the last stone as [X] or [O]\n"
+    "A line it cannot read (a board size that is not a number in range, a point that is not\n"
+    "x,y on the board or is taken, a move after five in a row, an unknown verb) is an error:\n"
+    "it says so on standard error, with the line's number, and exits with status 1.";
+
+// A whole number of decimal digits only, and not too long to be a coordinate or a size.
+bool read_number(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 4) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// Plays "x,y x,y ..." from a cleared position: each word exactly two numbers and a comma,
+// on the board, on an empty point, and no move after a five. False with the reason.
+bool play_moves(Position& pos, const std::string& text, std::string& error) {
+    clear(pos);
+    std::istringstream words(text);
+    std::string word;
+    for (int number = 1; words >> word; ++number) {
+        const size_t comma = word.find(',');
+        int x = 0, y = 0;
+        const std::string what = "move " + std::to_string(number) + " (" + word + ")";
+        if (comma == std::string::npos || !read_number(std::string_view(word).substr(0, comma), x) ||
+            !read_number(std::string_view(word).substr(comma + 1), y)) {
+            error = what + " is not x,y";
+            return false;
+        }
+        if (x >= settings.board_size || y >= settings.board_size) {
+            error = what + " is off the " + std::to_string(settings.board_size) + "x" +
+                    std::to_string(settings.board_size) + " board";
+            return false;
+        }
+        if (pos.cells[x][y] != 0) {
+            error = what + " is on a stone";
+            return false;
+        }
+        if (pos.threats[0][Five] > 0 || pos.threats[1][Five] > 0) {
+            error = what + " comes after five in a row";
+            return false;
+        }
+        make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
+    }
+    return true;
+}
 
 void print_summary(const ThreatSummary& s) {
     for (int k = 0; k < ThreatKindCount; ++k) std::printf("%s%d", k == 0 ? "" : " ", static_cast<int>(s[k]));
@@ -48,28 +97,33 @@ void print_list(const char* verb, const MoveList& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::printf(Usage, MinBoardSize, MaxBoardSize);
-        return 0;
-    }
-    if (argc > 1) {
-        std::fprintf(stderr, "inspect: takes no arguments but -h or --help\n");
-        std::fprintf(stderr, Usage, MinBoardSize, MaxBoardSize);
-        return 2;
-    }
+    char about[2048];
+    std::snprintf(about, sizeof about, About, MinBoardSize, MaxBoardSize);
+    CLI::App app{"", "inspect"};
+    tool_options::describe(app, "usage: inspect < INPUT\n       inspect -h | --help", about);
+    if (const int status = tool_options::parse(app, argc, argv); status >= 0) return status;
+
     reset_settings_to_defaults();
-    std::string line;
-    if (!std::getline(std::cin, line)) return 1;
-    const int size = std::atoi(line.c_str());
-    if (size < MinBoardSize || size > MaxBoardSize) {
-        std::printf("error board size %s\n", line.c_str());
+    int line_number = 1;
+    const auto fail = [&](const std::string& why) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "inspect: line %d: %s\n", line_number, why.c_str());
         return 1;
-    }
+    };
+    std::string line;
+    if (!std::getline(std::cin, line)) return fail("no board size: the first line holds the size, e.g. 15");
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    line.erase(0, std::min(line.size(), line.find_first_not_of(" \t")));
+    int size = 0;
+    if (!read_number(line, size) || size < MinBoardSize || size > MaxBoardSize)
+        return fail("the board size \"" + line + "\" is not a number from " + std::to_string(MinBoardSize) + " to " +
+                    std::to_string(MaxBoardSize));
     settings.board_size = size;
     static Position pos;
     clear(pos);
 
     while (std::getline(std::cin, line)) {
+        ++line_number;
         std::istringstream args(line);
         std::string verb;
         if (!(args >> verb)) continue;
@@ -77,10 +131,7 @@ int main(int argc, char** argv) {
             std::string rest;
             std::getline(args, rest);
             std::string error;
-            if (!play_move_list(pos, rest, error)) {
-                std::printf("error %s\n", error.c_str());
-                continue;
-            }
+            if (!play_moves(pos, rest, error)) return fail(error);
             std::printf("threats P1: ");
             print_summary(pos.threats[0]);
             std::printf(" | P2: ");
@@ -110,7 +161,7 @@ int main(int argc, char** argv) {
             std::printf(" depth %d ab_calls %" PRIu64 " ts_calls %" PRIu64 " ms %" PRId64 "\n", r.depth, r.ab_calls,
                         r.ts_calls, r.ms);
         } else {
-            std::printf("error unknown verb %s\n", verb.c_str());
+            return fail("unknown verb " + verb);
         }
         std::fflush(stdout);
     }

@@ -10,7 +10,8 @@ the arrows, the move list and the keys (which leave a focused field alone); relo
 finds the game again; has a refused new game and a refused SGF record leave the game
 playable; watches an engine-against-engine game from a random opening to its end, with
 Undo disabled, the engine panel filled and an error shown beside the result, not over it;
-plays on a 30x30 board and on a phone-sized touch screen (a tap shows the stone, a second
+reviews a finished game loaded from its record (the score graph, the marked moves, a
+forcing line as numbered stones); plays on a 30x30 board and on a phone-sized touch screen (a tap shows the stone, a second
 plays it); saves screenshots (1280x800, 800x600 and 390x844, light and dark) into the
 build folder; and checks that a page that goes away ends its game and engines after the
 short grace a reload would need. Exits 77 (skipped) when Chromium, its driver or Selenium
@@ -73,10 +74,8 @@ LEAVE_GRACE_MS = 2000
 
 
 def start():
-    started = start_board(board_exe, engine_exe, "--leave-grace-ms", str(LEAVE_GRACE_MS))
-    if not started:
-        fail("quintet-board did not print its address")
-    return started[0], started[1] + "/"
+    proc, base, _ = start_board(board_exe, engine_exe, "--leave-grace-ms", str(LEAVE_GRACE_MS))
+    return proc, base + "/"
 
 
 def stones(d):
@@ -263,6 +262,49 @@ def refusals_keep_the_game(d):
     print("refused new game and SGF record: the game stayed and took a move", flush=True)
 
 
+EXAMPLE_GAME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "review",
+                            "example-game.sgf")
+
+
+def reviewing(d):
+    """A finished game loaded from its record, reviewed: the graph, the marks, a forcing line."""
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    with open(EXAMPLE_GAME) as f:
+        d.execute_script("document.getElementById('sgf-text').value = arguments[0];", f.read())
+    choose(d, "black", "person", 300)
+    choose(d, "white", "person", 300)
+    old = d.execute_script("return gameId;")
+    d.find_element(By.ID, "sgf-load").click()
+    wait_until(lambda: d.execute_script("return gameId;") != old and len(stones(d)) == 25, 10, "the loaded record")
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    if not d.find_element(By.ID, "review-row").is_displayed():
+        fail("the Review button is not on show")
+    d.find_element(By.ID, "review").click()
+    wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#graph path.score"), 60, "the review's score graph")
+    flagged = [e.get_attribute("data-n") for e in d.find_elements(By.CSS_SELECTOR, "#graph circle.flag.mistake")]
+    marked = [e.get_attribute("data-n") for e in d.find_elements(By.CSS_SELECTOR, "#move-list button.mistake")]
+    if "14" not in flagged or flagged != marked:
+        fail(f"the graph flags {flagged} and the move list marks {marked}; move 14 lets a win in")
+    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="14"]').click()
+    line = d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.line")
+    note = d.find_element(By.ID, "review-note").text
+    if len(stones(d)) != 14 or not line or "lets in a forced win" not in note:
+        fail(f"at move 14: {len(stones(d))} stones, {len(line)} line stones, the note {note!r}")
+    for w, h, phone, name in ((1280, 800, False, "board-1280-review.png"), (390, 844, True, "board-390-review.png"),
+                              (800, 600, False, "board-800-review.png")):
+        set_viewport(d, w, h, phone)
+        shot(d, name)
+    # A click on the graph goes to that position.
+    d.execute_script(
+        "const g = document.querySelector('#graph .hit').getBoundingClientRect();"
+        "document.querySelector('#graph .hit').dispatchEvent(new MouseEvent('click', {bubbles: true, "
+        "clientX: g.left + 14 * g.width / 600, clientY: g.top + 5}));")
+    if stones(d):
+        fail(f"a click at the start of the graph shows {len(stones(d))} stones")
+    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="14"]').click()
+    print(f"review: moves {marked} marked as mistakes, move 14's forcing line of {len(line)} stones shown", flush=True)
+
+
 def rects_overlap(d, a, b):
     return d.execute_script(
         "const a = document.getElementById(arguments[0]).getBoundingClientRect();"
@@ -364,6 +406,7 @@ def main():
         shot(d, "board-800-finished.png")
         if board_width(d) < 440:
             fail(f"at 800x600 the board is {board_width(d):.0f} px wide")
+        reviewing(d)
         new_game(d, 15, "person", "0", 1000)
         click_point(d, 7, 7)
         wait_until(lambda: len(stones(d)) == 2 and person_to_move(d), 20, "the engine's reply")

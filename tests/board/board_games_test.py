@@ -31,13 +31,6 @@ def fail(text):
     sys.exit(1)
 
 
-def start(board, engine, *extra):
-    started = start_board(board, engine, *extra)
-    if not started:
-        fail("quintet-board did not print the address to open")
-    return started[:2]
-
-
 def call(base, method, path, body=None):
     data = None if body is None else json.dumps(body).encode()
     req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
@@ -113,7 +106,8 @@ def play_one(base, index, results, errors):
     req = urllib.request.Request(base + f"/api/games/{gid}/sgf")
     with urllib.request.urlopen(req, timeout=30) as r:
         sgf = r.read().decode()
-    if sgf_moves(sgf) != stones or ("RE[B+]" if state["winner"] == 0 else "RE[W+]") not in sgf:
+    result = {0: "RE[B+]", 1: "RE[W+]", -1: "RE[0]"}[state["winner"]]  # a full board is a draw
+    if sgf_moves(sgf) != stones or result not in sgf:
         errors.append(f"game {index}: the SGF record differs from the game: {sgf[:200]}")
     results.append((gid, len(stones), state["result"]))
     call(base, "POST", f"/api/games/{gid}/abandon", {})  # as the page does before its next game
@@ -127,14 +121,14 @@ def rss_kib(pid):
 def main():
     board, engine = sys.argv[1], sys.argv[2]
     out = subprocess.run([board, "--help"], capture_output=True, text=True, timeout=10)
-    if out.returncode != 0 or "Usage: quintet-board" not in out.stdout or "--engine" not in out.stdout:
+    if out.returncode != 0 or not out.stdout.startswith("usage: quintet-board ") or "--engine" not in out.stdout:
         fail(f"--help: status {out.returncode}, {out.stdout!r}")
     with tempfile.NamedTemporaryFile() as plain:  # mode 0600: not executable
         out = subprocess.run([board, "--engine", plain.name], capture_output=True, text=True, timeout=10)
     if out.returncode == 0 or "not an executable" not in out.stderr:
         fail(f"--engine of a file that is not executable: status {out.returncode}, {out.stderr!r}")
 
-    proc, base = start(board, engine, "--grace-ms", str(GRACE_MS))
+    proc, base, _ = start_board(board, engine, "--grace-ms", str(GRACE_MS))
     try:
         # A port that is taken is refused, not shared with the board already on it.
         taken = base.rsplit(":", 1)[1]

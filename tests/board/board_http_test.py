@@ -30,10 +30,7 @@ def fail(text):
 
 
 def start(board, engine, *extra):
-    started = start_board(board, engine, *extra)
-    if not started:
-        fail("quintet-board did not print the address to open")
-    proc, base, rest = started
+    proc, base, rest = start_board(board, engine, *extra)
     return proc, int(base.rsplit(":", 1)[1]), rest
 
 

@@ -2,12 +2,14 @@
 import os
 import re
 import subprocess
+import sys
 import time
 
 
 def start_board(board, engine, *extra):
     """Starts quintet-board on a free port; returns the process, its address (http://127.0.0.1:PORT) and
-    what the address it printed carries after the slash (?token=... with --token). None when it printed none."""
+    what the address it printed carries after the slash (?token=... with --token). Fails the test when it
+    prints no address."""
     proc = subprocess.Popen([board, "--port", "0", "--engine", engine, *extra], stdout=subprocess.PIPE, text=True)
     deadline = time.time() + 20
     while time.time() < deadline:
@@ -18,7 +20,8 @@ def start_board(board, engine, *extra):
         if not line and proc.poll() is not None:
             break
     proc.kill()
-    return None
+    print("FAIL: quintet-board did not print the address to open", flush=True)
+    sys.exit(1)
 
 
 def children(pid):

@@ -3,7 +3,10 @@
 //   fake-engine-silent  answers START and RESTART, never a move
 //   fake-engine-error   answers every move request with ERROR
 //   fake-engine-crash   exits with status 3 when asked for a move
+//   fake-engine-orphan  the same, leaving a process of its own running behind it
 // Every line it reads is appended to the file named by QUINTET_FAKE_ENGINE_LOG, if set.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +35,13 @@ void reply_move() {
         std::cout << "ERROR" << std::endl;
         return;
     }
-    if (mode == "crash") std::exit(3);
+    if (mode == "orphan" && ::fork() == 0) {
+        ::close(0);  // a helper that holds none of the engine's pipes
+        ::close(1);
+        ::sleep(60);
+        std::_Exit(0);
+    }
+    if (mode == "crash" || mode == "orphan") std::exit(3);
     for (int x = 0; x < size; ++x)
         for (int y = 0; y < size; ++y)
             if (!taken[static_cast<size_t>(x)][static_cast<size_t>(y)]) {

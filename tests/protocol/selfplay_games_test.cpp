@@ -185,7 +185,8 @@ std::string fill_of_six(bool first_colour) {
 TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
     // Harmless stones for the side that must not win: column 10 with gaps.
     const std::string filler = "10,0 10,2 10,4 10,6 10,8 10,10 10,12";
-    const std::vector<std::string> quick = {"--turn-ms", "300", "--tolerance-ms", "400"};
+    // From the empty board, where the scripted points are free.
+    const std::vector<std::string> quick = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "400"};
     const JudgedCase cases[] = {
         {"point off the board", "15,3", "engine", quick, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
         // The engine opens at the centre, so the second game's 7,7 is taken too.
@@ -195,7 +196,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
          "@sleep 7,7",
          "engine",
          quick,
-         {"engine2 late moves 0", "engine2 late moves 1"},
+         {"engine2 time moves 0", "engine2 time moves 1"},
          2,
          0},
         // Each reply takes a second of the 2.5 s match clock, so the third no longer fits (the
@@ -203,11 +204,11 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         {"match clock counted down by the replies",
          "@sleep 0,0 @sleep 14,14 @sleep 0,14",
          "engine",
-         {"--turn-ms", "1500", "--match-ms", "2500", "--tolerance-ms", "400"},
-         {"engine2 match_time moves 4", "engine2 match_time moves 5"},
+         {"--empty-board", "--turn-ms", "1500", "--match-ms", "2500", "--tolerance-ms", "400"},
+         {"engine2 time moves 4", "engine2 time moves 5"},
          2,
          0},
-        {"engine exits", "@exit", "engine", quick, {"engine2 exited moves 0", "engine2 exited moves 1"}, 0, 0},
+        {"engine exits", "@exit", "engine", quick, {"engine2 crash moves 0", "engine2 crash moves 1"}, 0, 0},
         // A line of five or six in each direction, some completed inside the line; the move
         // counts show that four stones, or five with a gap, win nothing yet.
         {"row completed in its middle",
@@ -241,7 +242,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         {"full board without a five",
          fill_of_six(true),
          fill_of_six(false),
-         {"--size", "6", "--turn-ms", "300", "--tolerance-ms", "200"},
+         {"--empty-board", "--size", "6", "--turn-ms", "300", "--tolerance-ms", "200"},
          {"draw full_board moves 36", "draw full_board moves 36"},
          0,
          0},
@@ -347,7 +348,7 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
     const MatchSummary s = parse_summary(run.text);
     ASSERT_TRUE(s.found) << run.text;
     ASSERT_EQ(s.games.size(), 2u) << run.text;
-    EXPECT_NE(run.text.find("\nscore: engine1 "), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("\nestimate: score "), std::string::npos) << run.text;
     EXPECT_NE(run.text.find("\npairs: 1 scoring "), std::string::npos) << run.text;
 
     const std::vector<LoggedGame> logged = read_log(dir_ / "games.log");
@@ -356,8 +357,8 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
     ASSERT_TRUE(quintet::sgf::read_games(file_text(dir_ / "games.sgf"), records, error)) << error;
     ASSERT_EQ(logged.size(), 2u);
     ASSERT_EQ(records.size(), 2u);
-    // The runner names each engine by its program's file name.
-    const std::string program = std::filesystem::path(engine).filename().string();
+    // The runner names each engine by its ABOUT line.
+    const std::string program = "quintet " QUINTET_VERSION;
     const std::string name[2] = {"engine1 (" + program + ")", "engine2 (" + program + ")"};
     for (size_t g = 0; g < 2; ++g) {
         SCOPED_TRACE("game " + std::to_string(g + 1));
@@ -410,23 +411,26 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
 
 TEST_F(SelfplayGames, RecordsAFaultAsAWinForTheOtherColour) {
     // engine1 answers off the board: as Black in game 1 before any stone, as White in game 2.
-    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "300", "--sgf", (dir_ / "games.sgf").string(),
-                                    "--engine1", scripted("15,3 15,3"), "--engine2", scripted("10,0 10,2")},
-                                   60);
+    const RunOutput run =
+        selfplay({"--empty-board", "--games", "2", "--turn-ms", "300", "--sgf", (dir_ / "games.sgf").string(),
+                  "--engine1", scripted("15,3 15,3"), "--engine2", scripted("10,0 10,2")},
+                 60);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     std::vector<quintet::sgf::GameRecord> records;
     std::string error;
     ASSERT_TRUE(quintet::sgf::read_games(file_text(dir_ / "games.sgf"), records, error)) << error;
     ASSERT_EQ(records.size(), 2u);
-    const char* const expected[2][3] = {{"engine1 (scripted_engine)", "W+", ""},
-                                        {"engine2 (scripted_engine)", "B+", "10,0"}};
+    // An engine that does not answer ABOUT is named by its program's file name.
+    const char* const expected[2][3] = {{"engine1 (scripted_engine)", "W+F", ""},
+                                        {"engine2 (scripted_engine)", "B+F", "10,0"}};
     for (size_t g = 0; g < 2; ++g) {
         SCOPED_TRACE(g);
         EXPECT_EQ(records[g].black, expected[g][0]);
         EXPECT_EQ(records[g].result, expected[g][1]);
-        EXPECT_EQ(
-            records[g].result_text.rfind("engine2 won: engine1 played an illegal move (replied \"15,3\" after ", 0), 0u)
+        EXPECT_EQ(records[g].result_text.rfind(
+                      "engine2 won: engine1 played an illegal move (replied \"15,3\", off the 15x15 board after ", 0),
+                  0u)
             << records[g].result_text;
         std::string stones;
         for (const auto& m : records[g].moves) stones += quintet::match::point_text(m.point);
@@ -440,14 +444,15 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
     struct OpeningsCase {
         const char* name;
         std::vector<std::string> options;
-        size_t games;  // 0: twice the openings, at least 48
+        size_t games;     // 0: twice the openings, at least 48
+        size_t distinct;  // openings among the games; 0: one a pair
     };
-    std::ofstream(dir_ / "two.txt") << "0,0, 1,1\n\n# the second\n-1,0, 2,2, 0,2\n";
+    const std::string two = (dir_ / "two.txt").string();
+    std::ofstream(two) << "0,0, 1,1\n\n# the second\n-1,0, 2,2, 0,2\n";
     const OpeningsCase cases[] = {
-        {"the built-in openings, by default", {}, 0},
-        {"a file's openings, round again for more games",
-         {"--openings", (dir_ / "two.txt").string(), "--games", "7"},
-         7},
+        {"the built-in openings, by default", {}, 0, 0},
+        {"the built-in openings, with a number of games", {"--games", "6"}, 6, 3},
+        {"a file's openings, round again for more games", {"--openings", two, "--games", "7"}, 7, 2},
     };
     for (const OpeningsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,8 +483,8 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
             }
             openings.insert(games[i].opening);
         }
-        EXPECT_EQ(openings.size(), c.games == 0 ? games.size() / 2 : 2u);
-        if (c.games != 0) {
+        EXPECT_EQ(openings.size(), c.distinct == 0 ? games.size() / 2 : c.distinct);
+        if (c.options.size() > 2) {
             ASSERT_EQ(games.size(), 7u);
             EXPECT_EQ(games[0].opening, (std::vector<std::string>{"7,7", "8,8"}));
             EXPECT_EQ(games[2].opening, (std::vector<std::string>{"6,7", "9,9", "7,9"}));
@@ -487,6 +492,18 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
             EXPECT_EQ(games[6].opening, games[2].opening);
         }
     }
+
+    // From the empty board only when asked, and then judged game by game.
+    const RunOutput run = selfplay({"--empty-board", "--games", "3", "--log", (dir_ / "games.log").string(),
+                                    "--engine1", quits, "--engine2", quits},
+                                   60);
+    ASSERT_TRUE(run.finished) << run.text;
+    ASSERT_EQ(run.exit_code, 0) << run.text;
+    const std::vector<LoggedGame> games = read_log(dir_ / "games.log");
+    ASSERT_EQ(games.size(), 3u);
+    for (const LoggedGame& game : games) EXPECT_TRUE(game.opening.empty());
+    EXPECT_EQ(run.text.find("\npairs: "), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("(from games)"), std::string::npos) << run.text;
 }
 
 TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
@@ -501,7 +518,11 @@ TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
         {{"--openings", bad}, "selfplay: " + bad + ": line 2: stone 1 (9,0) is off the 15x15 board\n"},
         {{"--openings", (dir_ / "missing.txt").string()},
          "selfplay: cannot read " + (dir_ / "missing.txt").string() + "\n"},
-        {{"--openings", bad, "--opening-moves", "2"}, "selfplay: --openings and --opening-moves do not go together\n"},
+        {{"--openings", bad, "--opening-moves", "2"},
+         "selfplay: --openings, --opening-moves and --empty-board do not go together\n"},
+        {{"--size", "20"},
+         "selfplay: there are built-in openings for 15x15 only: give --openings FILE, "
+         "--opening-moves K or --empty-board\n"},
     };
     for (const Usage& u : usages) {
         SCOPED_TRACE(u.message);

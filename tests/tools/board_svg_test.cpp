@@ -63,6 +63,17 @@ sgf::GameRecord record(int size, std::vector<Point> points, int opening, std::st
     return g;
 }
 
+// A name of 120 characters (one of them two bytes long) and a result of four lines' worth.
+sgf::GameRecord long_title() {
+    sgf::GameRecord g =
+        record(15, {{5, 7}, {5, 8}, {6, 7}, {6, 8}, {7, 7}, {7, 8}, {8, 7}, {8, 9}, {9, 9}}, 2,
+               "engine1 (" + std::string(50, 'a') + "\u00e9" + std::string(50, 'z') + " version 2.5.1)");
+    g.result = "W+F";
+    g.result_text = "engine2 won: engine1 played an illegal move (replied \"" + std::string(100, '9') +
+                    "\", which is not a move after 3 ms) and more words to wrap onto a further line";
+    return g;
+}
+
 std::string joined(const sgf::GameRecord& game) {
     std::string text;
     for (const sgf::RecordMove& m : game.moves) text += match::point_text(m.point) + " ";
@@ -86,6 +97,7 @@ TEST(BoardSvg, OneStonePerMoveOnItsIntersection) {
          "grid 30 30 stones 4 numbers 4 fives 0"},
         {"an empty small board with markup in a name", record(6, {}, 0, "<b>&\"x\"</b>"),
          "grid 6 6 stones 0 numbers 0 fives 0"},
+        {"a name and a result too long for one line", long_title(), "grid 15 15 stones 9 numbers 9 fives 0"},
     };
     const std::string path =
         (std::filesystem::temp_directory_path() / ("board_svg_test_" + std::to_string(getpid()) + ".svg")).string();
@@ -106,6 +118,64 @@ TEST(BoardSvg, OneStonePerMoveOnItsIntersection) {
     }
     std::filesystem::remove(path);
 #endif
+}
+
+// The texts of the elements of `css_class`, in order, with the markup's escapes read back.
+std::vector<std::string> texts_of(const std::string& svg, const std::string& css_class) {
+    std::vector<std::string> texts;
+    const std::string start = "class=\"" + css_class + "\"";
+    for (size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        const size_t open = svg.find('>', at) + 1;
+        std::string text = svg.substr(open, svg.find("</text>", open) - open);
+        for (const auto& [escape, c] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t e = text.find(escape); e != std::string::npos; e = text.find(escape, e + 1))
+                text.replace(e, std::string(escape).size(), c);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+size_t characters(const std::string& text) {
+    size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// What a wide font's glyphs take, at most, on average: 0.62 of the font size a character.
+TEST(BoardSvg, ALongNameIsShortenedAndALongResultWrapsAboveTheBoard) {
+    const sgf::GameRecord game = long_title();
+    const std::string svg = pictures::board_svg(game);
+    const double width = std::stod(svg.substr(svg.find("width=\"") + 7));
+
+    const std::vector<std::string> players = texts_of(svg, "player");
+    ASSERT_EQ(players.size(), 2u);
+    const std::string& black = players[0];
+    EXPECT_LT(characters(black), characters(game.black));
+    EXPECT_EQ(black.rfind("Black: engine1 (aaa", 0), 0u) << black;
+    EXPECT_EQ(black.substr(black.size() - 18), "zzz version 2.5.1)") << black;
+    EXPECT_NE(black.find("\u2026"), std::string::npos) << black;
+    EXPECT_EQ(players[1], "White: engine2 (b)");
+    EXPECT_LE(40 + 0.62 * 16 * static_cast<double>(characters(black)), width - 16) << black;
+
+    // The result in several lines, none too wide, which read together as the whole text; the
+    // board (its rim 0.62 cells above the first grid line) below the last of them.
+    const std::vector<std::string> results = texts_of(svg, "result");
+    ASSERT_GE(results.size(), 3u);
+    std::string rejoined;
+    for (const std::string& line : results) {
+        EXPECT_LE(16 + 0.62 * 15 * static_cast<double>(characters(line)), width - 16) << line;
+        rejoined += (rejoined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(rejoined.rfind("engine2 won: engine1 played an illegal move (replied \"999", 0), 0u) << rejoined;
+    EXPECT_NE(rejoined.find("onto a further line, 9 stones (stones 1-2: opening)"), std::string::npos) << rejoined;
+    const size_t last = svg.rfind("class=\"result\"");
+    const double last_y = std::stod(svg.substr(svg.find("y=\"", last) + 3));
+    const size_t grid = svg.find("<g class=\"grid\"");
+    const double first_line = std::stod(svg.substr(svg.find("y1=\"", grid) + 4));
+    EXPECT_LT(last_y + 4, first_line - 0.62 * 36);
+
+    // The document's title keeps the name whole.
+    EXPECT_NE(svg.find("<title>" + game.black + " (Black)"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -86,6 +87,42 @@ TEST(ChildProcess, ReportsHowTheChildEnded) {
         EXPECT_EQ(child.exit_status.code, c.expected.code);
         EXPECT_EQ(child.exit_status.signal, c.expected.signal);
     }
+}
+
+// How a child ended, read without reaping it: what it left in its process group can still
+// be killed with it.
+TEST(ChildProcess, TellsHowAChildEndedWithoutReapingIt) {
+    struct Case {
+        const char* script;
+        ChildExit expected;
+    };
+    const Case cases[] = {
+        {"sleep 1000 & echo $!; exit 7", {true, 7, 0}},
+        {"sleep 1000 & echo $!; kill -SEGV $$", {false, -1, SIGSEGV}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ChildProcess child;
+        ASSERT_EQ(start_sh(child, c.script), "");
+        std::string line;
+        ASSERT_EQ(read_child_line(child, line, after(5000ms)), ChildRead::Line);
+        const pid_t sleeper = std::atoi(line.c_str());
+        ChildExit how;
+        ASSERT_TRUE(peek_child_exit(child, after(5000ms), how));
+        EXPECT_EQ(how.exited, c.expected.exited);
+        EXPECT_EQ(how.code, c.expected.code);
+        EXPECT_EQ(how.signal, c.expected.signal);
+        EXPECT_FALSE(child.reaped);
+        EXPECT_FALSE(gone(sleeper));
+        kill_child(child);
+        EXPECT_TRUE(child.reaped);
+        EXPECT_TRUE(gone_within(sleeper, 2000ms)) << "what the child started still runs";
+    }
+    // Before the exit, nothing to tell.
+    ChildProcess running;
+    ASSERT_EQ(start_sh(running, "exec sleep 1000"), "");
+    ChildExit how;
+    EXPECT_FALSE(peek_child_exit(running, after(50ms), how));
 }
 
 TEST(ChildProcess, CannotStartAMissingProgram) {
@@ -297,6 +334,56 @@ TEST(ChildProcess, WritesAndReadsALotAtOnceWithoutBlocking) {
     close_child_input(child);
     ASSERT_TRUE(read_child_to_end(child, after(10000ms)));
     EXPECT_EQ(child.out_buffer.size(), text.size());
+}
+
+TEST(ChildProcess, StartsInTheWorkingFolderGiven) {
+    char pattern[] = "/tmp/child_dir_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = std::filesystem::canonical(pattern);
+    std::filesystem::create_directory(folder / "elsewhere");
+    std::ofstream(folder / "where.sh") << "#!/bin/sh\npwd -P\n";
+    std::filesystem::permissions(folder / "where.sh", std::filesystem::perms::owner_all);
+    // The program's path relative to the caller's folder: it stays the caller's, the folder
+    // change does not move it.
+    const std::string program = std::filesystem::relative(folder / "where.sh").string();
+    const std::string elsewhere = (folder / "elsewhere").string();
+    struct Case {
+        const char* working_dir;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {elsewhere.c_str(), elsewhere},
+        {nullptr, std::filesystem::current_path().string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ChildProcess child;
+        std::string error;
+        ASSERT_TRUE(start_child(child, {program}, {.working_dir = c.working_dir}, error)) << error;
+        EXPECT_EQ(all_lines(child), std::vector<std::string>{c.expected});
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A readable wake descriptor ends every wait that could block at once, however far its
+// deadline; lines already there are still read, and a write that fits is still made.
+TEST(ChildProcess, AWakeDescriptorEndsWaitsAtOnce) {
+    int wake[2];
+    ASSERT_EQ(pipe(wake), 0);
+    ChildProcess child;
+    ASSERT_EQ(start_sh(child, "echo ready; sleep 1000", {.wake_fd = wake[0]}), "");
+    std::string line;
+    ASSERT_EQ(read_child_line(child, line, after(5000ms)), ChildRead::Line);
+    ASSERT_EQ(write(wake[1], "x", 1), 1);
+    const auto asked = ChildClock::now();
+    EXPECT_EQ(read_child_line(child, line, after(60000ms)), ChildRead::Timeout);
+    EXPECT_TRUE(write_to_child(child, "a short line\n", after(60000ms)));
+    // The shell does not read: once its pipe is full a write waits, and the wake ends it.
+    EXPECT_FALSE(write_to_child(child, std::string(1 << 20, 'w'), after(60000ms)));
+    EXPECT_LT(elapsed_ms(asked), 10000);
+    kill_child(child);
+    close(wake[0]);
+    close(wake[1]);
 }
 
 // Each child first starts a background sleep in its process group and prints its pid.

@@ -17,15 +17,17 @@ const std::string Players[2] = {"engine1 (pbrain-quintet)", "engine2 (other)"};
 // Distinct points near the centre; a game takes its opening and then its moves from the front.
 const std::vector<Point> Points = {{7, 7}, {8, 7}, {7, 8}, {6, 6}, {9, 9}, {5, 5}, {8, 9}, {10, 10}, {6, 8}, {4, 4}};
 
-GameResult played(int opening, int first, int moves, int winner, const char* reason, const char* detail = "") {
+GameResult played(int opening, int first, int moves, int winner, Ending ending, const char* detail = "") {
     GameResult g;
     g.first = first;
     g.winner = winner;
-    g.reason = reason;
+    g.ending = ending;
     g.detail = detail;
     g.opening.assign(Points.begin(), Points.begin() + opening);
+    // Every third move carries the engine's last MESSAGE of its turn.
     for (int i = 0; i < moves; ++i)
-        g.moves.push_back(MoveRecord{(first + i) % 2, Points[static_cast<size_t>(opening + i)], 100 + i});
+        g.moves.push_back(MoveRecord{(first + i) % 2, Points[static_cast<size_t>(opening + i)], 100 + i,
+                                     i % 3 == 0 ? "depth " + std::to_string(i) : ""});
     g.stones = opening + moves;
     return g;
 }
@@ -40,24 +42,26 @@ struct RecordCase {
 
 TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
     const RecordCase cases[] = {
-        {"no opening, engine1 first", played(0, 0, 9, 0, "five"), "engine1 (pbrain-quintet)", "B+",
+        {"no opening, engine1 first", played(0, 0, 9, 0, Ending::Five), "engine1 (pbrain-quintet)", "B+",
          "engine1 won: five in a row"},
         // An odd opening leaves White to move: the engine that moves first plays White.
-        {"three stones, engine1 first", played(3, 0, 7, 0, "five"), "engine2 (other)", "W+",
+        {"three stones, engine1 first", played(3, 0, 7, 0, Ending::Five), "engine2 (other)", "W+",
          "engine1 won: five in a row"},
-        {"four stones, engine2 first, engine2 illegal", played(4, 1, 3, 0, "illegal", "replied \"15,3\" after 3 ms"),
-         "engine2 (other)", "W+", "engine1 won: engine2 played an illegal move (replied \"15,3\" after 3 ms)"},
-        {"three stones, engine2 first, board full", played(3, 1, 6, -1, "full_board"), "engine1 (pbrain-quintet)", "0",
-         "draw: the board is full"},
-        {"no opening, engine2 first, engine1 late", played(0, 1, 4, 1, "late", "no reply within 1300 ms"),
-         "engine2 (other)", "B+", "engine2 won: engine1 did not reply in time (no reply within 1300 ms)"},
-        {"engine1 out of match time", played(2, 0, 5, 1, "match_time"), "engine1 (pbrain-quintet)", "W+",
-         "engine2 won: engine1 ran out of match time"},
-        {"engine2 exits", played(1, 1, 2, 0, "exited", "closed its output instead of replying"),
-         "engine1 (pbrain-quintet)", "B+", "engine1 won: engine2 exited (closed its output instead of replying)"},
-        {"neither started", played(2, 0, 0, -1, "bad_start", "engine1 did not answer START; engine2 exited"),
-         "engine1 (pbrain-quintet)", "0",
-         "draw: neither engine started (engine1 did not answer START; engine2 exited)"},
+        {"four stones, engine2 first, engine2 illegal",
+         played(4, 1, 3, 0, Ending::Illegal, "replied \"15,3\", off the 15x15 board after 3 ms"), "engine2 (other)",
+         "W+F", "engine1 won: engine2 played an illegal move (replied \"15,3\", off the 15x15 board after 3 ms)"},
+        {"three stones, engine2 first, board full", played(3, 1, 6, -1, Ending::FullBoard), "engine1 (pbrain-quintet)",
+         "0", "draw: the board is full"},
+        {"no opening, engine2 first, engine1 late", played(0, 1, 4, 1, Ending::Time, "no reply within 1300 ms"),
+         "engine2 (other)", "B+T", "engine2 won: engine1 ran out of time (no reply within 1300 ms)"},
+        {"engine2 refuses", played(2, 0, 5, 0, Ending::Error, "answered the move request with \"ERROR\""),
+         "engine1 (pbrain-quintet)", "B+F",
+         "engine1 won: engine2 refused to move (answered the move request with \"ERROR\")"},
+        {"engine2 exits", played(1, 1, 2, 0, Ending::Crash, "exited with status 0 instead of replying"),
+         "engine1 (pbrain-quintet)", "B+F",
+         "engine1 won: engine2 stopped during the game (exited with status 0 instead of replying)"},
+        {"engine1 does not start", played(2, 0, 0, 1, Ending::NoStart, "answered START with \"ERROR\""),
+         "engine1 (pbrain-quintet)", "W+F", "engine2 won: engine1 did not start (answered START with \"ERROR\")"},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +80,8 @@ TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
             if (i < opening) continue;
             const MoveRecord& m = c.game.moves[i - opening];
             EXPECT_EQ(i % 2 == 0 ? record.black : record.white, Players[m.engine]);
-            EXPECT_EQ(record.moves[i].comment, std::to_string(m.reply_ms) + " ms");
+            EXPECT_EQ(record.moves[i].comment,
+                      std::to_string(m.reply_ms) + " ms" + (m.message.empty() ? "" : "; " + m.message));
         }
 
         // The runner's board: the opening, then the moves, in order.

@@ -1,5 +1,5 @@
-// inspect's board verb, run as a program: the picture of a small position exactly, and a
-// 30 x 30 board with stones in its corners within a 132-column terminal.
+// inspect run as a program: the board verb's picture of a small position exactly, a 30 x 30
+// board with stones in its corners within a 132-column terminal, and the input it refuses.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +12,8 @@
 namespace quintet {
 namespace {
 
-// inspect's output for `input`, split into lines.
-std::vector<std::string> inspect_lines(const std::string& input) {
+// inspect run on `input`, to its end.
+ChildProcess run_inspect(const std::string& input) {
     ChildProcess child;
     std::string error;
     EXPECT_TRUE(start_child(child, {QUINTET_INSPECT_PATH}, {}, error)) << error;
@@ -22,6 +22,12 @@ std::vector<std::string> inspect_lines(const std::string& input) {
     close_child_input(child);
     EXPECT_TRUE(read_child_to_end(child, deadline));
     EXPECT_TRUE(wait_for_child(child, deadline));
+    return child;
+}
+
+// inspect's output for `input`, split into lines.
+std::vector<std::string> inspect_lines(const std::string& input) {
+    const ChildProcess child = run_inspect(input);
     EXPECT_EQ(child.err_text, "");
     std::vector<std::string> lines;
     std::istringstream text(child.out_buffer);
@@ -59,6 +65,45 @@ TEST(InspectBoard, ThirtyByThirtyFitsA132ColumnTerminal) {
     EXPECT_EQ(lines[3].substr(lines[3].size() - 4), ".  O");
     EXPECT_EQ(lines.back().substr(0, 7), "29  X  ");
     EXPECT_EQ(lines.back().substr(lines.back().size() - 5), ". [O]");
+}
+
+// A line it cannot read stops it: the reason on stderr with the line's number, status 1,
+// and what came before it answered as usual.
+TEST(InspectInput, RefusesWhatItCannotReadAndSaysWhere) {
+    struct Case {
+        const char* input;
+        const char* error;
+        size_t lines_before;  // answered on stdout before the error
+    };
+    const Case cases[] = {
+        {"15abc\nmoves 7,7\n", "inspect: line 1: the board size \"15abc\" is not a number from 6 to 30\n", 0},
+        {"7x7\n", "inspect: line 1: the board size \"7x7\" is not a number from 6 to 30\n", 0},
+        {"31\n", "inspect: line 1: the board size \"31\" is not a number from 6 to 30\n", 0},
+        {"", "inspect: line 1: no board size: the first line holds the size, e.g. 15\n", 0},
+        {"15\nmoves 7,7\nmoves 7,7junk\n", "inspect: line 3: move 1 (7,7junk) is not x,y\n", 1},
+        {"15\nmoves 7x7\n", "inspect: line 2: move 1 (7x7) is not x,y\n", 0},
+        {"15\nmoves 7,7 -1,3\n", "inspect: line 2: move 2 (-1,3) is not x,y\n", 0},
+        {"15\nmoves 15,3\n", "inspect: line 2: move 1 (15,3) is off the 15x15 board\n", 0},
+        {"15\nmoves 7,7 8,8 7,7\n", "inspect: line 2: move 3 (7,7) is on a stone\n", 0},
+        // X makes five along y = 7 with its fifth stone, move 9; move 10 comes after it.
+        {"15\nmoves 3,7 3,8 4,7 4,8 5,7 5,8 6,7 6,8 7,7 9,9\n",
+         "inspect: line 2: move 10 (9,9) comes after five in a row\n", 0},
+        {"15\nboard\nfoo\n", "inspect: line 3: unknown verb foo\n", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ChildProcess child = run_inspect(c.input);
+        EXPECT_TRUE(child.exit_status.exited);
+        EXPECT_EQ(child.exit_status.code, 1);
+        EXPECT_EQ(child.err_text, c.error);
+        size_t lines = 0;
+        for (const char ch : child.out_buffer) lines += ch == '\n';
+        EXPECT_EQ(lines, c.lines_before) << child.out_buffer;
+    }
+    // Five in a row as the last move is fine, and so are spaces around the size.
+    const ChildProcess five = run_inspect(" 15 \nmoves 3,7 3,8 4,7 4,8 5,7 5,8 6,7 6,8 7,7\n");
+    EXPECT_EQ(five.exit_status.code, 0) << five.err_text;
+    EXPECT_NE(five.out_buffer.find(" 1 | P2: "), std::string::npos) << five.out_buffer;
 }
 
 }  // namespace

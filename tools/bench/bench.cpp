@@ -1,53 +1,60 @@
 // Searches a fixed list of positions from empty tables and prints the node count
 // (alpha-beta plus threat-search calls), which is a signature of the search.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bench_positions.h"
 #include "protocol/settings.h"
+#include "tool_options.h"
 #include "tool_support.h"
 
 using namespace quintet;
 
 namespace {
 
-const char* const Usage =
-    "usage: bench [big] [--expect-nodes N] [--only i,j,...]\n"
-    "       bench -h | --help\n"
-    "  Searches the fixed benchmark positions from empty tables and prints, for each, its move,\n"
-    "  depth, nodes and time, then \"bench: nodes N ms M nodes/s R\". The node count of the\n"
-    "  default list is a signature of the search.\n"
-    "  big              the middle games on 20x20 and 30x30 boards instead, to time big boards\n"
-    "  --expect-nodes N  exit 1 when the node total differs from N\n"
-    "  --only i,j,...    search only the listed positions (numbered from 1)\n";
+const char* const About =
+    "Searches the fixed benchmark positions from empty tables and prints, for each, its move,\n"
+    "depth, nodes and time, then \"bench: nodes N ms M nodes/s R\". The node count of the\n"
+    "default list is a signature of the search.";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long expected = -1;
-    std::string only;
-    std::span<const BenchPosition> positions = BenchPositions;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "big") == 0) {
-            positions = BigBenchPositions;
-        } else if (std::strcmp(argv[i], "--expect-nodes") == 0 && i + 1 < argc) {
-            expected = std::atoll(argv[++i]);
-        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            only.push_back(',');
-            only.append(argv[++i]);
-            only.push_back(',');
-        } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "bench: bad option %s\n%s", argv[i], Usage);
+    CLI::App app{"", "bench"};
+    tool_options::describe(app, "usage: bench [big] [--expect-nodes N] [--only i,j,...]\n       bench -h | --help",
+                           About);
+    std::string list;
+    uint64_t expected = 0;
+    std::vector<int> only;
+    app.add_option("big", list, "the middle games on 20x20 and 30x30 boards instead, to time big boards")
+        ->type_name("");
+    auto* expect = app.add_option("--expect-nodes", expected, "exit 1 when the node total differs from N")
+                       ->check(tool_options::whole_number(0, INT64_MAX))
+                       ->type_name("N");
+    // The list is known only once `big` is read: the range is checked below.
+    app.add_option("--only", only, "search only the listed positions (numbered from 1)")
+        ->delimiter(',')
+        ->check(tool_options::whole_number(1, 1000))
+        ->option_text("i,j,...");
+    if (const int status = tool_options::parse(app, argc, argv); status >= 0) return status;
+    if (!list.empty() && list != "big") {
+        std::fprintf(stderr, "bench: unexpected argument %s\nrun bench --help for the options\n", list.c_str());
+        return 2;
+    }
+    const std::span<const BenchPosition> positions = list == "big" ? std::span<const BenchPosition>(BigBenchPositions)
+                                                                   : std::span<const BenchPosition>(BenchPositions);
+    for (const int i : only) {
+        if (static_cast<size_t>(i) > positions.size()) {
+            std::fprintf(stderr, "bench: --only %d: there are %zu positions\nrun bench --help for the options\n", i,
+                         positions.size());
             return 2;
         }
     }
+
     reset_settings_to_defaults();
     static Position pos;
     uint64_t total_nodes = 0;
@@ -55,9 +62,7 @@ int main(int argc, char** argv) {
     int index = 0;
     for (const BenchPosition& bp : positions) {
         ++index;
-        char key[16];
-        std::snprintf(key, sizeof(key), ",%d,", index);
-        if (!only.empty() && only.find(key) == std::string::npos) continue;
+        if (!only.empty() && std::find(only.begin(), only.end(), index) == only.end()) continue;
         settings.board_size = bp.board_size;
         std::string error;
         if (!play_move_list(pos, bp.moves, error)) {
@@ -75,8 +80,8 @@ int main(int argc, char** argv) {
     }
     const double rate = total_ms > 0 ? 1000.0 * static_cast<double>(total_nodes) / static_cast<double>(total_ms) : 0.0;
     std::printf("bench: nodes %" PRIu64 " ms %" PRId64 " nodes/s %.0f\n", total_nodes, total_ms, rate);
-    if (expected >= 0 && static_cast<uint64_t>(expected) != total_nodes) {
-        std::fprintf(stderr, "bench signature changed: expected %lld nodes, searched %" PRIu64 "\n", expected,
+    if (*expect && expected != total_nodes) {
+        std::fprintf(stderr, "bench signature changed: expected %" PRIu64 " nodes, searched %" PRIu64 "\n", expected,
                      total_nodes);
         return 1;
     }

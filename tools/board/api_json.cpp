@@ -23,6 +23,14 @@ json player_json(const BoardConfig& config, const Player& p) {
         {"kind", "engine"}, {"engine", p.engine_index}, {"name", player_name(config, p)}, {"turn_ms", p.turn_ms}};
 }
 
+// What the state tells of the last review; the page fetches the review itself when done.
+json review_json(const GameReview& review) {
+    static const char* const states[] = {"none", "running", "done", "failed"};
+    json j{{"state", states[static_cast<int>(review.state)]}, {"serial", review.serial}, {"moves", review.moves}};
+    if (review.state == ReviewState::Failed) j["error"] = review.error;
+    return j;
+}
+
 }  // namespace
 
 HttpReply json_reply(int status, const json& j) {
@@ -139,7 +147,8 @@ json state_json(const BoardConfig& config, const Game& game) {
                 {"thinking", thinking},
                 {"used_ms", json::array({game.used_ms[0], game.used_ms[1]})},
                 {"info", info},
-                {"notice", game.notice}};
+                {"notice", game.notice},
+                {"review", review_json(game.review)}};
 }
 
 }  // namespace quintet::board

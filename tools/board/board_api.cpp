@@ -7,6 +7,7 @@
 
 #include "api_json.h"
 #include "game_actions.h"
+#include "game_review.h"
 #include "web_assets.h"
 
 namespace quintet::board {
@@ -107,18 +108,19 @@ HttpReply route(Registry& registry, const HttpRequest& request) {
 
     const std::shared_ptr<Game> game = find_game(registry, parts[2]);
     const std::string action = parts.size() == 4 ? parts[3] : "";
-    static const char* const get_actions[] = {"", "sgf"};
-    static const char* const post_actions[] = {"move", "undo", "move-now", "abandon", "leave"};
+    static const char* const get_actions[] = {"", "sgf", "review"};
+    static const char* const post_actions[] = {"move", "undo", "move-now", "abandon", "leave", "review"};
     const bool known_get = std::find(std::begin(get_actions), std::end(get_actions), action) != std::end(get_actions);
     const bool known_post =
         std::find(std::begin(post_actions), std::end(post_actions), action) != std::end(post_actions);
     if (!known_get && !known_post) return error(404, "there is no page " + request.path.substr(0, 100));
-    if (known_get && !get) return wrong_method("GET");
-    if (known_post && !post) return wrong_method("POST");
+    if (!(known_get && get) && !(known_post && post))
+        return wrong_method(known_get && known_post ? "GET, POST" : known_get ? "GET" : "POST");
     if (!game)
         return error(404, "there is no game " + parts[2].substr(0, 40) + " (it may have ended: start a new one)");
     if (action.empty()) return game_state(registry, *game, request);
     if (action == "sgf") return game_sgf(registry, *game);
+    if (action == "review") return post ? start_review(registry, game, body) : review_reply(registry, *game);
     if (action == "move") return play_move(registry, *game, body);
     if (action == "undo") return undo(registry, *game, body);
     if (action == "move-now") return move_now(registry, *game, body);

@@ -9,16 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "board_api.h"
 #include "http_server.h"
+#include "tool_options.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ struct Options {
     int grace_ms = 180000;
     int leave_grace_ms = 10000;
     bool token = false;
+    std::string review;
 };
 
 std::string own_folder() {
@@ -87,33 +88,61 @@ std::string url_host(const std::string& host) { return host.find(':') != std::st
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app{
-        "Serves a board to play five-in-a-row in the browser against an engine, or to watch two engines play, and "
-        "prints the address to open.",
-        "quintet-board"};
+    CLI::App app{"", "quintet-board"};
+    quintet::tool_options::describe(
+        app, "usage: quintet-board [options]",
+        "Serves a board to play five-in-a-row in the browser against an engine, or to watch two engines play,\n"
+        "and prints the address to open. Stop it with Ctrl-C.");
+    using quintet::tool_options::whole_number;
     app.add_option("--port", options.port,
                    "the port (default 8035, or the next free one when it is taken; 0: any free port)")
-        ->check(CLI::Range(0, 65535));
+        ->check(whole_number(0, 65535))
+        ->type_name("N");
     app.add_option("--host", options.host,
                    "the address to listen on (default 127.0.0.1). Another than a loopback address lets other "
                    "machines use the board and start engines here: every request must then carry the access "
-                   "token of the address it prints");
+                   "token of the address it prints")
+        ->type_name("ADDR");
     app.add_option("--engine", options.engines,
                    "an engine executable the page may start (repeat for several; default: the pbrain-quintet in "
-                   "the folder of this program)");
+                   "the folder of this program)")
+        ->type_name("PATH")
+        ->take_all()
+        ->expected(1);
     app.add_flag("--token", options.token, "ask for the access token on a loopback address too");
+    app.add_option("--review", options.review,
+                   "the review tool the Review button runs (default: tools/review or review in the folder of this "
+                   "program; \"none\": no Review button)")
+        ->type_name("PATH");
     app.add_option("--grace-ms", options.grace_ms, "for tests: end a game whose page has not polled for N ms")
-        ->check(CLI::Range(100, INT_MAX))
+        ->check(whole_number(100, INT_MAX))
+        ->type_name("N")
         ->default_val(180000);
     app.add_option("--leave-grace-ms", options.leave_grace_ms,
                    "for tests: end a game N ms after its page said it was going, unless it comes back")
-        ->check(CLI::Range(100, INT_MAX))
+        ->check(whole_number(100, INT_MAX))
+        ->type_name("N")
         ->default_val(10000);
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = quintet::tool_options::parse(app, argc, argv); status >= 0) return status;
     if (options.engines.empty()) options.engines.push_back(own_folder() + "/pbrain-quintet");
 
     Registry registry;
     registry.config.grace_ms = options.grace_ms;
+    if (options.review.empty()) {
+        for (const char* name : {"/tools/review", "/review"})
+            if (executable_file(own_folder() + name)) {
+                options.review = own_folder() + name;
+                break;
+            }
+    } else if (options.review == "none") {
+        options.review.clear();
+    } else if (!executable_file(options.review)) {
+        std::fprintf(stderr, "quintet-board: the review tool %s is not an executable file\n", options.review.c_str());
+        return 2;
+    }
+    registry.config.review_path = options.review;
+    // A review is a few worker processes: half the cores, so that games go on meanwhile.
+    registry.config.review_jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
     registry.config.leave_grace_ms = options.leave_grace_ms;
     for (const std::string& path : options.engines) {
         if (!executable_file(path)) {
@@ -183,6 +212,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < registry.config.engines.size(); ++i)
         std::printf("quintet-board: engine %zu: %s (%s)\n", i, registry.config.engines[i].name.c_str(),
                     registry.config.engines[i].path.c_str());
+    if (!registry.config.review_path.empty())
+        std::printf("quintet-board: review: %s\n", registry.config.review_path.c_str());
     const std::string query = access.token.empty() ? "" : "?token=" + access.token;
     std::vector<std::string> shown = wildcard(options.host) ? addresses : std::vector<std::string>{options.host};
     if (shown.empty()) shown.push_back("127.0.0.1");

@@ -35,9 +35,11 @@ ChildRead read_line(ChildProcess& child, std::string& line, Clock::time_point de
     }
 }
 
+// Read without reaping the engine, so that killing its process group afterwards also ends
+// whatever it started.
 std::string exit_text(ChildProcess& child) {
-    wait_for_child(child, after_ms(500));
-    const ChildExit& e = child.exit_status;
+    ChildExit e;
+    peek_child_exit(child, after_ms(500), e);
     if (e.exited) return "exited with status " + std::to_string(e.code);
     if (e.signal != 0) return "was killed by signal " + std::to_string(e.signal);
     return "closed its output";

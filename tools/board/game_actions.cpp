@@ -22,6 +22,8 @@ void cut_game(Game& game, size_t n) {
     settle_result(game);
     game.notice.clear();
     game.move_now.reset();
+    // A review of moves that are gone says nothing about the game any more.
+    if (game.review.state != ReviewState::Running && game.moves.size() < game.review.moves) game.review = GameReview{};
 }
 
 // Whether the first n moves make a finished game (a five on the last, or a full board).
@@ -43,9 +45,11 @@ HttpReply state_reply(const Registry& registry, const Game& game, int status = 2
     return json_reply(status, state_json(registry.config, game));
 }
 
+}  // namespace
+
 // "version": the version of the game the page's request was made from. A request made
-// from an older view is refused: the page shows the game again first. Empty when current.
-std::optional<HttpReply> stale(const Game& game, const json& body) {
+// from an older view is refused: the page shows the game again first.
+std::optional<HttpReply> stale_view(const Game& game, const json& body) {
     const auto it = body.find("version");
     if (it == body.end()) return error(400, "missing field \"version\" (the version of the game shown)");
     if (!it->is_number_unsigned()) return error(400, "field \"version\" must be a version number");
@@ -55,6 +59,8 @@ std::optional<HttpReply> stale(const Game& game, const json& body) {
                                            {"version", game.version}});
     return reply;
 }
+
+namespace {
 
 // "at": how many moves the page shows; a move played while stepped back cuts the game there.
 std::string at_field(const json& body, const Game& game, size_t& at) {
@@ -162,7 +168,7 @@ HttpReply play_move(Registry& registry, Game& game, const json& body) {
     if (std::string why = int_field(body, "y", 0, high, y, true); !why.empty()) return error(400, why);
     size_t at = 0;
     if (std::string why = at_field(body, game, at); !why.empty()) return error(400, why);
-    if (auto refused = stale(game, body)) return *refused;
+    if (auto refused = stale_view(game, body)) return *refused;
     if (over_after(game, at))
         return error(409, "the game is over" + (at == game.moves.size() ? ": " + game.result_text : std::string()));
     const int side = static_cast<int>(at % 2);
@@ -190,7 +196,7 @@ HttpReply play_move(Registry& registry, Game& game, const json& body) {
 HttpReply undo(Registry& registry, Game& game, const json& body) {
     std::lock_guard lock(game.mutex);
     touch(game);
-    if (auto refused = stale(game, body)) return *refused;
+    if (auto refused = stale_view(game, body)) return *refused;
     if (auto refused = busy(game)) return *refused;
     if (game.players[0].engine && game.players[1].engine)
         return error(409, "undo takes back a person's move, and both players are engines");
@@ -217,7 +223,7 @@ HttpReply move_now(Registry& registry, Game& game, const json& body) {
     touch(game);
     size_t at = 0;
     if (std::string why = at_field(body, game, at); !why.empty()) return error(400, why);
-    if (auto refused = stale(game, body)) return *refused;
+    if (auto refused = stale_view(game, body)) return *refused;
     if (auto refused = busy(game)) return *refused;
     if (over_after(game, at)) return error(409, "the game is over");
     cut_game(game, at);
@@ -251,10 +257,7 @@ HttpReply game_state(Registry& registry, Game& game, const HttpRequest& request)
     return state_reply(registry, game);
 }
 
-HttpReply game_sgf(Registry& registry, Game& game) {
-    const BoardConfig& config = registry.config;
-    std::lock_guard lock(game.mutex);
-    touch(game);
+sgf::GameRecord game_record(const BoardConfig& config, const Game& game) {
     sgf::GameRecord record;
     record.size = game.size;
     const auto name = [&](const Player& p) {
@@ -274,9 +277,15 @@ HttpReply game_sgf(Registry& registry, Game& game) {
         }
         record.moves.push_back(move);
     }
+    return record;
+}
+
+HttpReply game_sgf(Registry& registry, Game& game) {
+    std::lock_guard lock(game.mutex);
+    touch(game);
     HttpReply reply;
     reply.content_type = "application/x-go-sgf";
-    reply.body = sgf::write_game(record);
+    reply.body = sgf::write_game(game_record(registry.config, game));
     reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"quintet-" + game.id + ".sgf\"");
     reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
@@ -287,6 +296,7 @@ HttpReply engines(const Registry& registry) {
     for (size_t i = 0; i < registry.config.engines.size(); ++i)
         list.push_back(json{{"index", i}, {"name", registry.config.engines[i].name}});
     return json_reply(200, json{{"engines", list},
+                                {"review", !registry.config.review_path.empty()},
                                 {"turn_ms", json{{"min", MinTurnMs}, {"max", MaxTurnMs}}},
                                 {"max_games", registry.config.max_games},
                                 {"grace_ms", registry.config.grace_ms}});

@@ -4,8 +4,15 @@
 #include <string>
 
 #include "api_json.h"
+#include "sgf.h"
 
 namespace quintet::board {
+
+// A refusal of a request made from a view older than the game (its "version" is not the
+// game's), or none; with game.mutex held.
+std::optional<HttpReply> stale_view(const Game& game, const json& body);
+// The game as a record (the SGF download, and what a review reads); with game.mutex held.
+sgf::GameRecord game_record(const BoardConfig& config, const Game& game);
 
 // POST /api/games: {size, players, sgf?, opening?, replaces?}. A game named by "replaces"
 // (the page's current one) is abandoned only once the new game exists.

@@ -78,17 +78,13 @@ void worker_loop(const BoardConfig& config, Game& game) {
             }
             continue;
         }
-        // A request may have shown this engine thinking already (mark_thinking): its clock runs on.
-        if (game.thinking != job->side || game.thinking_engine != job->player.engine_index)
-            game.thinking_since = Clock::now();
-        game.thinking = job->side;
-        game.thinking_engine = job->player.engine_index;
-        EngineInfoLog& info = game.info[job->side];
-        if (info.engine_index != job->player.engine_index) info.lines.clear();
-        info.engine_index = job->player.engine_index;
-        info.previous = true;
-        game.notice.clear();
-        ++game.version;
+        // A request may have shown this engine thinking already (mark_thinking): then nothing a
+        // page sees changes here, and its clock runs on.
+        if (game.thinking != job->side || game.thinking_engine != job->player.engine_index) {
+            show_thinking(game, job->side, job->player.engine_index);
+            game.notice.clear();
+            ++game.version;
+        }
         const EngineInfo& engine = config.engines[static_cast<size_t>(job->player.engine_index)];
         const MoveRequest request{job->player.engine_index, engine.path,         game.size,
                                   job->player.turn_ms,      config.tolerance_ms, job->stones};

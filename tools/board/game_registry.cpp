@@ -14,8 +14,10 @@ void stop_game(Game& game) {
 }
 
 void join_ended(std::vector<std::shared_ptr<Game>>& ended) {
-    for (const auto& game : ended)
+    for (const auto& game : ended) {
         if (game->worker.joinable()) game->worker.join();
+        if (game->reviewer.joinable()) game->reviewer.join();
+    }
     ended.clear();
 }
 
@@ -141,13 +143,17 @@ void mark_thinking(const BoardConfig& config, Game& game) {
     const int side = static_cast<int>(game.moves.size() % 2);
     const Player& player = game.move_now ? *game.move_now : game.players[side];
     if (!player.engine || static_cast<size_t>(player.engine_index) >= config.engines.size()) return;
+    show_thinking(game, side, player.engine_index);
+}
+
+void show_thinking(Game& game, int side, int engine_index) {
     game.thinking = side;
-    game.thinking_engine = player.engine_index;
+    game.thinking_engine = engine_index;
     game.thinking_since = Clock::now();
     // The lines on show are the last search's until this one sends its first.
     EngineInfoLog& info = game.info[side];
-    if (info.engine_index != player.engine_index) info.lines.clear();
-    info.engine_index = player.engine_index;
+    if (info.engine_index != engine_index) info.lines.clear();
+    info.engine_index = engine_index;
     info.previous = true;
 }
 

@@ -2,6 +2,7 @@
 // The board's games: one record per game (one per browser tab), each with a worker thread
 // that asks the engines for their moves, and a registry that holds at most a few of them
 // and ends those whose page has not been heard from for a grace period.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,17 @@ struct EngineInfoLog {
     bool previous = false;
 };
 
+enum class ReviewState { None, Running, Done, Failed };
+
+// The last review of the game (the review tool, run as a child process on its record).
+struct GameReview {
+    ReviewState state = ReviewState::None;
+    uint64_t serial = 0;   // grows with every review started
+    size_t moves = 0;      // how many of the game's moves it covers
+    std::string document;  // when done: what the page reads of it (JSON)
+    std::string error;     // when failed, in words
+};
+
 // Guarded by `mutex`, except `sides`, which only the worker touches.
 struct Game {
     std::string id;
@@ -70,10 +82,13 @@ struct Game {
     bool left = false;  // the page said it was going; the game ends after a short grace
     bool stopping = false;
 
+    GameReview review;
+
     std::mutex mutex;
     std::condition_variable wake;
     std::thread worker;
-    EngineSide sides[2];  // the worker's
+    std::thread reviewer;  // the last review's thread, joined with the worker
+    EngineSide sides[2];   // the worker's
 };
 
 struct BoardConfig {
@@ -82,6 +97,14 @@ struct BoardConfig {
     int leave_grace_ms = 10000;  // ... or this long after the page said it was going (a reload comes back sooner)
     size_t max_games = 8;
     int tolerance_ms = 1000;  // past the time per move, before a reply counts as late
+
+    // The review tool ("" when there is none), how it runs, and how many reviews run at once.
+    std::string review_path;
+    int review_jobs = 1;
+    int review_turn_ms = 300;
+    int review_proof_ms = 1000;
+    int review_deadline_ms = 180000;
+    size_t max_reviews = 2;
 };
 
 struct Registry {
@@ -90,6 +113,7 @@ struct Registry {
     std::map<std::string, std::shared_ptr<Game>> games;
     std::vector<std::shared_ptr<Game>> ending;  // abandoned, their workers ending their engines
     bool closing = false;
+    std::atomic<size_t> reviews_running = 0;
     std::condition_variable janitor_wake;
     std::thread janitor;
 };
@@ -119,6 +143,9 @@ void settle_result(Game& game);  // over / winner / five from the board (a five 
 // Shows the engine that is to move (a player, or one asked to move now) as thinking from now
 // on, before its worker has started it, so that no page acts on the position meanwhile.
 void mark_thinking(const BoardConfig& config, Game& game);
+// Shows the engine of `side` thinking from now on, with the lines of its last search on show
+// until this one sends its first.
+void show_thinking(Game& game, int side, int engine_index);
 void worker_loop(const BoardConfig& config, Game& game);
 
 }  // namespace quintet::board

@@ -39,6 +39,9 @@ struct HttpServer {
     HttpLimits limits;
     HttpHandler handler;
     uint64_t next_serial = 0;
+    // Connections whose socket is open. A closed one stays in `open` until its last handler
+    // has run, and must not count against the cap meanwhile.
+    size_t live = 0;
 };
 
 namespace {
@@ -65,7 +68,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
           timer(s.io),
           serial(id),
           buffer(s.limits.header_bytes + s.limits.body_bytes + 16 * 1024) {}
-    ~Connection() { server.open.erase(serial); }
+    ~Connection() {
+        if (socket.is_open()) --server.live;
+        server.open.erase(serial);
+    }
 };
 
 using Ptr = std::shared_ptr<Connection>;
@@ -77,8 +83,10 @@ void close_now(const Ptr& c) {
     c->phase = Phase::Closing;
     error_code ignored;
     c->timer.cancel();
+    if (!c->socket.is_open()) return;
     c->socket.shutdown(tcp::socket::shutdown_both, ignored);
     c->socket.close(ignored);
+    --c->server.live;
 }
 
 // The timer's one job at a time: on expiry, `on_expiry` unless the timer was set again.
@@ -312,14 +320,14 @@ void accept_next(HttpServer& server) {
     server.acceptor.async_accept([&server](const error_code& ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !server.acceptor.is_open()) return;
         if (!ec) {
-            // Closed connections leave the map once their last handler has run.
-            if (server.open.size() >= server.limits.connections && !make_room(server)) {
+            if (server.live >= server.limits.connections && !make_room(server)) {
                 error_code ignored;
                 socket.close(ignored);
             } else {
                 const uint64_t serial = server.next_serial++;
                 auto c = std::make_shared<Connection>(server, std::move(socket), serial);
                 server.open.emplace(serial, c);
+                ++server.live;
                 read_request(c);
             }
         }

@@ -15,6 +15,7 @@
 #include "review_sgf.h"
 #include "review_text.h"
 #include "score_graph.h"
+#include "tool_options.h"
 
 namespace fs = std::filesystem;
 using namespace quintet::review;
@@ -89,31 +90,13 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
     CLI::App app{"", "review"};
-    app.get_formatter()->label("Usage", "usage");
     std::string input, out_path, svg_dir;
     int size = 15;
     ReviewOptions options;
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool json = false, every_move = false;
-    app.add_option("RECORD", input, "the game record; '-' or none: standard input")->type_name("FILE");
-    app.add_option("--size", size, "board size of a move list (an SGF record has its own)")
-        ->check(CLI::Range(6, 30))
-        ->capture_default_str();
-    app.add_option("--turn-ms", options.budgets.turn_ms, "the engine's search budget for each position")
-        ->check(CLI::Range(1, 3600000))
-        ->capture_default_str();
-    app.add_option("--proof-ms", options.budgets.proof_ms,
-                   "the threat searches' budget for each position and each move's checks; what it cuts short "
-                   "is undecided, never a mistake")
-        ->check(CLI::Range(1, 3600000))
-        ->capture_default_str();
-    app.add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
-        ->check(CLI::Range(1, 256));
-    app.add_flag("--json", json, "print the review as JSON instead of the summary");
-    app.add_flag("--every-move", every_move, "the summary lists every move, not only the marked ones");
-    app.add_option("--out", out_path, "write the games again as SGF with the review in them")->type_name("FILE");
-    app.add_option("--svg", svg_dir, "write a score graph of each game: DIR/review-001.svg, ...")->type_name("DIR");
-    app.footer(
+    quintet::tool_options::describe(
+        app, "usage: review [options] [RECORD]",
         "Reviews finished games with the engine's own searches. For every position: whether the side to move\n"
         "forces a win that the threat search proves, with the forcing line, and the engine's move and score at\n"
         "--turn-ms. For every move: whether it keeps or starts a proven win, misses one, or lets one in; only\n"
@@ -122,14 +105,30 @@ int main(int argc, char** argv) {
         "Takes about (positions / jobs) x (turn-ms + at most proof-ms), and at most proof-ms more for each of the\n"
         "few moves that need more checks. Exit status 0 when reviewed, 1 for a record it refuses (nothing is\n"
         "written then), 2 for bad options.");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;
-    }
+    using quintet::tool_options::whole_number;
+    app.add_option("RECORD", input, "the game record; '-' or none: standard input")->type_name("FILE");
+    app.add_option("--size", size, "board size of a move list (an SGF record has its own)")
+        ->check(whole_number(6, 30))
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--turn-ms", options.budgets.turn_ms, "the engine's search budget for each position")
+        ->check(whole_number(1, 3600000))
+        ->type_name("MS")
+        ->capture_default_str();
+    app.add_option("--proof-ms", options.budgets.proof_ms,
+                   "the threat searches' budget for each position and each move's checks; what it cuts short "
+                   "is undecided, never a mistake")
+        ->check(whole_number(1, 3600000))
+        ->type_name("MS")
+        ->capture_default_str();
+    app.add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
+        ->check(whole_number(1, 256))
+        ->type_name("N");
+    app.add_flag("--json", json, "print the review as JSON instead of the summary");
+    app.add_flag("--every-move", every_move, "the summary lists every move, not only the marked ones");
+    app.add_option("--out", out_path, "write the games again as SGF with the review in them")->type_name("FILE");
+    app.add_option("--svg", svg_dir, "write a score graph of each game: DIR/review-001.svg, ...")->type_name("DIR");
+    if (const int status = quintet::tool_options::parse(app, argc, argv); status >= 0) return status;
 
     std::string text, error;
     if (!read_input(input, text, error)) return fail(error);

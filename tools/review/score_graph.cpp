@@ -1,5 +1,7 @@
 #include "score_graph.h"
 
+#include "svg_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,32 +9,13 @@
 namespace quintet::review {
 namespace {
 
+using pictures::number;
+using pictures::xml_text;
+
 constexpr double Left = 72, Right = 24, Top = 112, PlotHeight = 280, Bottom = 56;
 constexpr double Band = 26;          // the proven rows at the top and the bottom of the plot
 constexpr double ScoreScale = 1000;  // a score this large is drawn half way to the band
 constexpr double MinWidth = 760, MaxStep = 24, MinStep = 6;
-
-std::string xml_text(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string num(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    std::string s = text;
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-    return s;
-}
 
 struct Plot {
     double step = MaxStep, width = MinWidth;
@@ -54,8 +37,8 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
         std::clamp((MinWidth - Left - Right) / std::max<double>(1, static_cast<double>(moves)), MinStep, MaxStep);
     plot.width = std::max(MinWidth, Left + Right + plot.step * static_cast<double>(moves));
     const double height = Top + PlotHeight + Bottom;
-    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(plot.width) + "\" height=\"" +
-                      num(height) + "\" viewBox=\"0 0 " + num(plot.width) + " " + num(height) +
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(plot.width) + "\" height=\"" +
+                      number(height) + "\" viewBox=\"0 0 " + number(plot.width) + " " + number(height) +
                       "\" font-family=\"sans-serif\">\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     const auto name = [](const std::string& s) { return s.empty() ? std::string("?") : s; };
@@ -71,28 +54,28 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
 
     // The plot: proven bands, the even line, move numbers.
     const double right = plot.x(moves);
-    out += "<rect x=\"" + num(Left) + "\" y=\"" + num(Top) + "\" width=\"" + num(right - Left) + "\" height=\"" +
-           num(Band) + "\" fill=\"#d6d6d6\"/>\n";
-    out += "<rect x=\"" + num(Left) + "\" y=\"" + num(Top + PlotHeight - Band) + "\" width=\"" + num(right - Left) +
-           "\" height=\"" + num(Band) + "\" fill=\"#f1f1f1\"/>\n";
-    out += "<text x=\"" + num(Left - 6) + "\" y=\"" + num(Top + Band / 2 + 4) +
+    out += "<rect x=\"" + number(Left) + "\" y=\"" + number(Top) + "\" width=\"" + number(right - Left) +
+           "\" height=\"" + number(Band) + "\" fill=\"#d6d6d6\"/>\n";
+    out += "<rect x=\"" + number(Left) + "\" y=\"" + number(Top + PlotHeight - Band) + "\" width=\"" +
+           number(right - Left) + "\" height=\"" + number(Band) + "\" fill=\"#f1f1f1\"/>\n";
+    out += "<text x=\"" + number(Left - 6) + "\" y=\"" + number(Top + Band / 2 + 4) +
            "\" font-size=\"11\" text-anchor=\"end\">Black wins</text>\n";
-    out += "<text x=\"" + num(Left - 6) + "\" y=\"" + num(Top + PlotHeight - Band / 2 + 4) +
+    out += "<text x=\"" + number(Left - 6) + "\" y=\"" + number(Top + PlotHeight - Band / 2 + 4) +
            "\" font-size=\"11\" text-anchor=\"end\">White wins</text>\n";
-    out += "<text x=\"" + num(Left - 6) + "\" y=\"" + num(Top + PlotHeight / 2 + 4) +
+    out += "<text x=\"" + number(Left - 6) + "\" y=\"" + number(Top + PlotHeight / 2 + 4) +
            "\" font-size=\"11\" text-anchor=\"end\">even</text>\n";
-    out += "<line x1=\"" + num(Left) + "\" y1=\"" + num(Top + PlotHeight / 2) + "\" x2=\"" + num(right) + "\" y2=\"" +
-           num(Top + PlotHeight / 2) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
-    out += "<rect x=\"" + num(Left) + "\" y=\"" + num(Top) + "\" width=\"" + num(right - Left) + "\" height=\"" +
-           num(PlotHeight) + "\" fill=\"none\" stroke=\"#666\"/>\n";
+    out += "<line x1=\"" + number(Left) + "\" y1=\"" + number(Top + PlotHeight / 2) + "\" x2=\"" + number(right) +
+           "\" y2=\"" + number(Top + PlotHeight / 2) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+    out += "<rect x=\"" + number(Left) + "\" y=\"" + number(Top) + "\" width=\"" + number(right - Left) +
+           "\" height=\"" + number(PlotHeight) + "\" fill=\"none\" stroke=\"#666\"/>\n";
     const size_t tick = moves <= 40 ? 5 : moves <= 120 ? 10 : 20;
     for (size_t n = 0; n <= moves; n += tick) {
-        out += "<line x1=\"" + num(plot.x(n)) + "\" y1=\"" + num(Top + PlotHeight) + "\" x2=\"" + num(plot.x(n)) +
-               "\" y2=\"" + num(Top + PlotHeight + 5) + "\" stroke=\"#666\"/>\n";
-        out += "<text x=\"" + num(plot.x(n)) + "\" y=\"" + num(Top + PlotHeight + 18) +
+        out += "<line x1=\"" + number(plot.x(n)) + "\" y1=\"" + number(Top + PlotHeight) + "\" x2=\"" +
+               number(plot.x(n)) + "\" y2=\"" + number(Top + PlotHeight + 5) + "\" stroke=\"#666\"/>\n";
+        out += "<text x=\"" + number(plot.x(n)) + "\" y=\"" + number(Top + PlotHeight + 18) +
                "\" font-size=\"11\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
     }
-    out += "<text x=\"" + num((Left + right) / 2) + "\" y=\"" + num(Top + PlotHeight + 38) +
+    out += "<text x=\"" + number((Left + right) / 2) + "\" y=\"" + number(Top + PlotHeight + 38) +
            "\" font-size=\"12\" text-anchor=\"middle\" fill=\"#444\">move</text>\n";
 
     // The flags first, under the curve.
@@ -104,10 +87,11 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
         const double fx = plot.x(n);
         const double label_y = Top - 10 - (n % 2 == 0 ? 0 : 14);
         out += "<g class=\"flag " + std::string(v.mistake() ? "mistake" : "starts") + "\">";
-        out += "<line x1=\"" + num(fx) + "\" y1=\"" + num(label_y + 3) + "\" x2=\"" + num(fx) + "\" y2=\"" +
-               num(Top + PlotHeight) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" opacity=\"0.7\"/>";
-        out += "<text x=\"" + num(fx) + "\" y=\"" + num(label_y) + "\" font-size=\"11\" font-weight=\"bold\" fill=\"" +
-               colour + "\" text-anchor=\"middle\">" + std::to_string(n) + "</text></g>\n";
+        out += "<line x1=\"" + number(fx) + "\" y1=\"" + number(label_y + 3) + "\" x2=\"" + number(fx) + "\" y2=\"" +
+               number(Top + PlotHeight) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" opacity=\"0.7\"/>";
+        out += "<text x=\"" + number(fx) + "\" y=\"" + number(label_y) +
+               "\" font-size=\"11\" font-weight=\"bold\" fill=\"" + colour + "\" text-anchor=\"middle\">" +
+               std::to_string(n) + "</text></g>\n";
     }
 
     // The curve: a polyline through the positions with a value, broken where one has none.
@@ -132,13 +116,13 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
             continue;
         }
         path += path.empty() || path.back() == ' ' ? 'M' : 'L';
-        path += num(x) + " " + num(y);
+        path += number(x) + " " + number(y);
     }
     out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"2\"/>\n";
     for (size_t k = 0; k < points.size(); ++k) {
         if (std::isnan(points[k].second)) continue;
         const std::string fill = winners[k] > 0 ? "#1b1b1b" : winners[k] < 0 ? "#fafafa" : "#1f5fa8";
-        out += "<circle class=\"point\" cx=\"" + num(points[k].first) + "\" cy=\"" + num(points[k].second) +
+        out += "<circle class=\"point\" cx=\"" + number(points[k].first) + "\" cy=\"" + number(points[k].second) +
                "\" r=\"3\" fill=\"" + fill + "\" stroke=\"#1f5fa8\"/>\n";
     }
     out += "</svg>\n";

@@ -5,14 +5,24 @@ namespace {
 
 const char* engine_name(int engine) { return engine == 0 ? "engine1" : "engine2"; }
 
-// Why the loser lost, by the runner's reason word.
-std::string fault_text(const std::string& reason) {
-    if (reason == "illegal") return "played an illegal move";
-    if (reason == "late") return "did not reply in time";
-    if (reason == "match_time") return "ran out of match time";
-    if (reason == "exited") return "exited";
-    if (reason == "bad_start") return "did not start";
-    return reason;
+// What the loser did, by how the game ended.
+const char* fault_text(Ending ending) {
+    switch (ending) {
+        case Ending::Time: return "ran out of time";
+        case Ending::Illegal: return "played an illegal move";
+        case Ending::Error: return "refused to move";
+        case Ending::Crash: return "stopped during the game";
+        case Ending::NoStart: return "did not start";
+        default: return "lost";
+    }
+}
+
+// SGF's RE: the winner's colour, T for a loss on time, F for any other fault; 0 for a draw.
+std::string result_code(const GameResult& game, int black) {
+    if (game.winner < 0) return game.ending == Ending::FullBoard ? "0" : "";
+    std::string code = game.winner == black ? "B+" : "W+";
+    if (game.ending == Ending::Time) return code + "T";
+    return game.ending == Ending::Five ? code : code + "F";
 }
 
 }  // namespace
@@ -21,15 +31,15 @@ int black_engine(const GameResult& game) { return game.opening.size() % 2 == 0 ?
 
 std::string result_text(const GameResult& game) {
     std::string text;
-    if (game.winner < 0) {
-        text = game.reason == "full_board"  ? "draw: the board is full"
-               : game.reason == "bad_start" ? "draw: neither engine started"
-                                            : "draw: " + game.reason;
-    } else if (game.reason == "five") {
+    if (game.ending == Ending::Interrupted) {
+        text = "unfinished: the match stopped";
+    } else if (game.winner < 0) {
+        text = game.ending == Ending::FullBoard ? "draw: the board is full" : "no result: neither engine started";
+    } else if (game.ending == Ending::Five) {
         text = std::string(engine_name(game.winner)) + " won: five in a row";
     } else {
         text = std::string(engine_name(game.winner)) + " won: " + engine_name(1 - game.winner) + " " +
-               fault_text(game.reason);
+               fault_text(game.ending);
     }
     if (!game.detail.empty()) text += " (" + game.detail + ")";
     return text;
@@ -41,11 +51,14 @@ sgf::GameRecord game_record(const GameResult& game, int size, const std::string 
     const int black = black_engine(game);
     record.black = players[black];
     record.white = players[1 - black];
-    record.result = game.winner < 0 ? "0" : game.winner == black ? "B+" : "W+";
+    record.result = result_code(game, black);
     record.result_text = result_text(game);
     for (const Point p : game.opening) record.moves.push_back(sgf::RecordMove{p, true, "opening"});
-    for (const MoveRecord& m : game.moves)
-        record.moves.push_back(sgf::RecordMove{m.point, false, std::to_string(m.reply_ms) + " ms"});
+    for (const MoveRecord& m : game.moves) {
+        std::string comment = std::to_string(m.reply_ms) + " ms";
+        if (!m.message.empty()) comment += "; " + m.message;
+        record.moves.push_back(sgf::RecordMove{m.point, false, comment});
+    }
     return record;
 }
 

@@ -12,10 +12,14 @@ namespace quintet::selfplay {
 // moves first after the opening when the opening has an even number of stones.
 int black_engine(const GameResult& game);
 
-// `players` names engine1 and engine2 (e.g. "engine1 (pbrain-quintet)").
+// `players` names engine1 and engine2 (e.g. "engine1 (quintet 1.1)"). The result is "B+" or
+// "W+" for a five, "B+T" or "W+T" when the loser ran out of time, "B+F" or "W+F" for any
+// other fault, "0" for a draw; each move's comment is its reply time and the engine's last
+// MESSAGE of the turn.
 sgf::GameRecord game_record(const GameResult& game, int size, const std::string (&players)[2]);
 
-// What ended the game, in words: "engine2 won: five in a row", "draw: the board is full", ...
+// What ended the game, in words: "engine2 won: five in a row", "draw: the board is full",
+// "engine1 won: engine2 ran out of time (no reply within 1300 ms)" ...
 std::string result_text(const GameResult& game);
 
 }  // namespace quintet::selfplay

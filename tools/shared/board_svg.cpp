@@ -1,8 +1,12 @@
 #include "board_svg.h"
 
+#include "svg_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace quintet::pictures {
@@ -13,56 +17,106 @@ using match::Point;
 constexpr double Cell = 36;  // grid spacing in px
 constexpr double StoneRadius = 0.46 * Cell;
 constexpr double Margin = 1.5 * Cell;  // grid to the picture's edge: the wood's rim and the labels
-constexpr double TitleHeight = 88;
+constexpr double TitleHeight = 88;     // with one line of result text; each more adds a ResultStep
+constexpr double ResultStep = 19;
 constexpr double MinWidth = 520;  // room for the title on small boards
-
-std::string xml_text(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    std::string s = text;
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-    return s;
-}
+constexpr double NameFont = 16, ResultFont = 15;
+constexpr double NameX = 40, ResultX = 16, RightMargin = 16;
+// An advance a character may take in the sans-serif fonts asked for, in font sizes: more than
+// the average of DejaVu Sans or Verdana, so that text cut to it fits.
+constexpr double CharWidth = 0.62;
 
 struct Layout {
     int size;
+    int result_lines;
     double width, height;
     double grid_x, grid_y;  // where point 0,0 is drawn
     double at_x(int x) const { return grid_x + x * Cell; }
     double at_y(int y) const { return grid_y + y * Cell; }
 };
 
-Layout layout_for(int size) {
+double picture_width(int size) { return std::max((size - 1) * Cell + 2 * Margin, MinWidth); }
+
+Layout layout_for(int size, int result_lines) {
     Layout l{};
     l.size = size;
+    l.result_lines = result_lines;
     const double board = (size - 1) * Cell + 2 * Margin;
-    l.width = std::max(board, MinWidth);
-    l.height = TitleHeight + board;
+    const double title = TitleHeight + ResultStep * (result_lines - 1);
+    l.width = picture_width(size);
+    l.height = title + board;
     l.grid_x = (l.width - board) / 2 + Margin;
-    l.grid_y = TitleHeight + Margin;
+    l.grid_y = title + Margin;
     return l;
 }
 
-// A small stone and a line of text: who plays which colour.
-void player_line(std::string& out, double y, bool black, const std::string& name) {
+// The characters of a UTF-8 text: where each starts.
+std::vector<size_t> character_starts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts;
+}
+
+// The characters that fit in `width` px at `font` px.
+size_t characters_in(double width, double font) {
+    return static_cast<size_t>(std::max(1.0, width / (CharWidth * font)));
+}
+
+// The text, or when it has more than `fit` characters, its start and its end with an ellipsis
+// between: a long name keeps what tells it apart, its kind and its version.
+std::string shortened(const std::string& text, size_t fit) {
+    const std::vector<size_t> starts = character_starts(text);
+    if (starts.size() <= fit) return text;
+    const size_t keep = fit > 1 ? fit - 1 : 0, head = (keep + 1) / 2, tail = keep - head;
+    const size_t end = tail == 0 ? text.size() : starts[starts.size() - tail];
+    return text.substr(0, starts[head]) + "\u2026" + text.substr(end);
+}
+
+// The text in lines of at most `fit` characters, broken at spaces (a longer word is cut).
+std::vector<std::string> wrapped(const std::string& text, size_t fit) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t line_chars = 0;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        std::vector<size_t> starts = character_starts(word);
+        while (starts.size() > fit) {  // a word longer than a line
+            if (!line.empty()) lines.push_back(std::move(line));
+            lines.push_back(word.substr(0, starts[fit]));
+            word.erase(0, starts[fit]);
+            starts = character_starts(word);
+            line.clear();
+            line_chars = 0;
+        }
+        if (line_chars > 0 && line_chars + 1 + starts.size() > fit) {
+            lines.push_back(std::move(line));
+            line.clear();
+            line_chars = 0;
+        }
+        if (line_chars > 0) {
+            line += ' ';
+            ++line_chars;
+        }
+        line += word;
+        line_chars += starts.size();
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+// A small stone and a line of text: who plays which colour, the name shortened to fit.
+void player_line(std::string& out, const Layout& l, double y, bool black, const std::string& name) {
     out += "<circle cx=\"24\" cy=\"" + number(y - 5) + "\" r=\"8\" fill=\"" + (black ? "#1b1b1b" : "#fafafa") +
            "\" stroke=\"#1b1b1b\" stroke-width=\"1.2\"/>\n";
-    out += "<text x=\"40\" y=\"" + number(y) + "\" font-size=\"16\">" + (black ? "Black: " : "White: ") +
-           xml_text(name.empty() ? "?" : name) + "</text>\n";
+    const std::string label = black ? "Black: " : "White: ";
+    const size_t fit = characters_in(l.width - NameX - RightMargin, NameFont) - label.size();
+    out += "<text class=\"player\" x=\"" + number(NameX) + "\" y=\"" + number(y) + "\" font-size=\"" +
+           number(NameFont) + "\">" + label + xml_text(shortened(name.empty() ? "?" : name, fit)) + "</text>\n";
+}
+
+std::vector<std::string> result_lines(const std::string& text, int size) {
+    return wrapped(text, characters_in(picture_width(size) - ResultX - RightMargin, ResultFont));
 }
 
 std::string result_line(const sgf::GameRecord& game) {
@@ -115,19 +169,24 @@ void board_and_grid(std::string& out, const Layout& l) {
 
 std::string board_svg(const sgf::GameRecord& game) {
     const int size = std::clamp(game.size, 2, 64);
-    const Layout l = layout_for(size);
+    const std::string result = result_line(game);
+    const std::vector<std::string> results = result_lines(result, size);
+    const Layout l = layout_for(size, static_cast<int>(results.size()));
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(l.width) + "\" height=\"" + number(l.height) +
            "\" viewBox=\"0 0 " + number(l.width) + " " + number(l.height) +
            "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
+    // The document's title (a tooltip, not drawn) keeps the names and the result whole.
     out += "<title>" +
            xml_text((game.black.empty() ? "?" : game.black) + " (Black) vs " + (game.white.empty() ? "?" : game.white) +
-                    " (White): " + result_line(game)) +
+                    " (White): " + result) +
            "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#f4efe4\"/>\n";
-    player_line(out, 26, true, game.black);
-    player_line(out, 50, false, game.white);
-    out += "<text x=\"16\" y=\"76\" font-size=\"15\" fill=\"#444\">" + xml_text(result_line(game)) + "</text>\n";
+    player_line(out, l, 26, true, game.black);
+    player_line(out, l, 50, false, game.white);
+    for (size_t i = 0; i < results.size(); ++i)
+        out += "<text class=\"result\" x=\"" + number(ResultX) + "\" y=\"" + number(76 + ResultStep * i) +
+               "\" font-size=\"" + number(ResultFont) + "\" fill=\"#444\">" + xml_text(results[i]) + "</text>\n";
     board_and_grid(out, l);
 
     // The stones, then the five's line over them, then the numbers over both.

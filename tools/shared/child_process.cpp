@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -85,13 +86,15 @@ bool read_some(int fd, std::string& into) {
     }
 }
 
-// One poll over the child's output pipes (and its input pipe when `want_write`), buffering
-// whatever arrived; a single read per pipe, so that a child that writes without end cannot
-// grow a buffer by more than one chunk a call. True when the input pipe can take bytes.
-bool pump(ChildProcess& child, int timeout_ms, bool want_write) {
-    pollfd fds[3];
+// One poll over the child's output pipes (and its input pipe when `want_write`, and the wake
+// descriptor when `wakeable`), buffering whatever arrived; a single read per pipe, so that a
+// child that writes without end cannot grow a buffer by more than one chunk a call. True when
+// the input pipe can take bytes.
+bool pump(ChildProcess& child, int timeout_ms, bool want_write, bool wakeable = false) {
+    pollfd fds[4];
     nfds_t count = 0;
     int out_at = -1, err_at = -1, in_at = -1;
+    if (wakeable && child.options.wake_fd >= 0) fds[count++] = {child.options.wake_fd, POLLIN, 0};
     if (child.out_fd >= 0) {
         out_at = static_cast<int>(count);
         fds[count++] = {child.out_fd, POLLIN, 0};
@@ -115,6 +118,13 @@ bool pump(ChildProcess& child, int timeout_ms, bool want_write) {
     }
     if (err_at >= 0 && fds[err_at].revents != 0 && !read_some(child.err_fd, child.err_text)) close_fd(child.err_fd);
     return in_at >= 0 && fds[in_at].revents != 0;
+}
+
+// True once the wake descriptor is readable.
+bool woken(const ChildProcess& child) {
+    if (child.options.wake_fd < 0) return false;
+    pollfd fd{child.options.wake_fd, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
 }
 
 // Until done() or the deadline, reading the child's output in short slices: the exit of a
@@ -271,6 +281,21 @@ bool start_child(ChildProcess& child, const std::vector<std::string>& argv, cons
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
+    // The folder change comes before the exec, so a relative program path is made absolute first.
+    std::string program = argv[0];
+    if (options.working_dir != nullptr) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(program, failed);
+        if (!failed) program = absolute.string();
+        posix_spawn_file_actions_addchdir_np(&actions, options.working_dir);
+#else
+        error = "cannot start a program in another folder on this system";
+        posix_spawn_file_actions_destroy(&actions);
+        close_all();
+        return false;
+#endif
+    }
 
     // Its own process group; SIGPIPE at its default and unblocked, whatever the caller does with it.
     posix_spawnattr_t attr;
@@ -289,7 +314,7 @@ bool start_child(ChildProcess& child, const std::vector<std::string>& argv, cons
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -319,8 +344,8 @@ bool write_to_child(ChildProcess& child, std::string_view text, ChildClock::time
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;  // EPIPE: it no longer reads
         const int left = ms_until(deadline);
-        if (left == 0) return false;
-        pump(child, left, true);
+        if (left == 0 || woken(child)) return false;
+        pump(child, left, true, true);
     }
     return true;
 }
@@ -336,8 +361,8 @@ ChildRead read_child_line(ChildProcess& child, std::string& line, ChildClock::ti
             return ChildRead::Line;
         }
         const int left = ms_until(deadline);
-        if (left == 0) return ChildRead::Timeout;
-        pump(child, left, false);
+        if (left == 0 || woken(child)) return ChildRead::Timeout;
+        pump(child, left, false, true);
     }
 }
 
@@ -350,6 +375,26 @@ void close_child_input(ChildProcess& child) { close_fd(child.in_fd); }
 bool wait_for_child(ChildProcess& child, ChildClock::time_point deadline) {
     if (child.pid <= 0) return false;
     return wait_reading(child, deadline, [&] { return try_reap(child, false); });
+}
+
+bool peek_child_exit(ChildProcess& child, ChildClock::time_point deadline, ChildExit& how) {
+    how = child.exit_status;
+    if (child.pid <= 0 || child.reaped) return false;
+    if (!wait_reading(child, deadline, [&] { return has_exited(child); }) || child.reaped) return false;
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || info.si_pid != child.pid) return false;
+    how = ChildExit{};
+    if (info.si_code == CLD_EXITED) {
+        how.exited = true;
+        how.code = info.si_status;
+    } else {
+        how.signal = info.si_status;
+    }
+    return true;
 }
 
 void kill_child(ChildProcess& child) {

@@ -32,6 +32,14 @@ struct ChildOptions {
     bool strip_cr = false;          // drop a '\r' that ends a line (the tests keep it, so that it shows)
     bool unended_last_line = true;  // bytes after the last '\n' count as a line once stdout ends
     size_t max_line_bytes = 4096;   // a longer run without '\n' comes back in pieces of this size
+    // The folder the child starts in (nullptr: the caller's). A relative program path is
+    // still taken from the caller's folder. The string must outlive start_child.
+    const char* working_dir = nullptr;
+    // A descriptor that, once readable, makes read_child_line and write_to_child return as
+    // at their deadline, without waiting further: e.g. the read end of a pipe that a signal
+    // handler writes to, so that every wait of every thread ends at once. -1: none. It is
+    // only polled, never read.
+    int wake_fd = -1;
 };
 
 struct ChildExit {
@@ -88,6 +96,12 @@ void close_child_input(ChildProcess& child);
 // Waits until the child has exited and reaps it, reading its output meanwhile so that a chatty
 // child cannot block. False when it still runs at the deadline (it is left running).
 bool wait_for_child(ChildProcess& child, ChildClock::time_point deadline);
+
+// Waits until the child has exited, reading its output meanwhile, and says how in `how`,
+// without reaping it: until kill_child or stop_children reaps it, its process group, with
+// whatever the child left running there, can still be killed. False when it still runs at
+// the deadline, or was reaped already (`how` is then exit_status).
+bool peek_child_exit(ChildProcess& child, ChildClock::time_point deadline, ChildExit& how);
 
 // Kills the child's process group if the child has not been reaped yet, reaps it, and closes
 // every pipe. The buffers are kept.

@@ -22,6 +22,9 @@ let hover = null;         // the point under the mouse
 let armed = null;         // on a touch screen, the point tapped once: a second tap plays it
 let messageTimer = null;
 let drawnSize = 0;
+let canReview = false;    // the server has the review tool
+let review = null;        // the game's last review, once done (GET .../review)
+let reviewFetch = null;   // the serial of the review on its way
 
 // ---- the server ----
 
@@ -95,7 +98,30 @@ function setState(state) {
   gameId = state.id;
   receivedAt = performance.now();
   if (shown !== null && ((wasAtEnd && grew) || shown > game.moves.length)) shown = null;
+  syncReview();
   render();
+}
+
+// The review the state names: fetched once it is done, dropped when the game has none.
+function syncReview() {
+  const r = game && game.review;
+  if (!r || r.state !== 'done') {
+    review = null;
+    return;
+  }
+  if ((review && review.serial === r.serial) || reviewFetch === r.serial) return;
+  const id = gameId;
+  reviewFetch = r.serial;
+  api('GET', `/api/games/${id}/review`).then((doc) => {
+    if (id === gameId && game.review.serial === doc.serial) {
+      review = doc;
+      render();
+    }
+  }, (e) => showMessage('The review could not be read: ' + e.message)).finally(() => { reviewFetch = null; });
+}
+
+function reviewOf(n) {  // the review of move n (1-based), when the review covers it
+  return review && n >= 1 && n <= review.moves ? review.per_move[n - 1] : null;
 }
 
 function schedulePoll() {
@@ -243,6 +269,10 @@ function undo() {
   return change('undo', {}, null);
 }
 
+function startReview() {
+  return change('review', {}, null);
+}
+
 function moveNow() {
   const at = viewCount();
   const body = { engine: Number($('move-now-engine').value), turn_ms: Number($('move-now-ms').value), at };
@@ -294,6 +324,13 @@ function ghosts() {
   if (game.thinking && count === game.moves.length) {
     const best = point(lastLine(game.thinking.side) && lastLine(game.thinking.side).best);
     if (best && !taken(best[0], best[1])) list.push({ x: best[0], y: best[1], colour, kind: 'best' });
+  }
+  // At a marked move of the review: its forcing line, numbered.
+  const marked = reviewOf(count);
+  if (marked && marked.line && !game.thinking) {
+    marked.line.forEach(([x, y, c], i) => {
+      if (!taken(x, y)) list.push({ x, y, colour: c === 'B' ? 'black' : 'white', kind: 'line', label: String(i + 1) });
+    });
   }
   const mark = armed || (!coarsePointer && hover);
   if (mark && personToMove() && !taken(mark[0], mark[1])) {
@@ -427,6 +464,16 @@ function renderMoveList() {
     dot.className = 'dot ' + (i % 2 === 0 ? 'black' : 'white');
     button.append(`${i + 1}. `, dot, ` ${m.x},${m.y}`);
     if (m.by === 'opening') button.title = 'an opening stone';
+    const verdict = reviewOf(i + 1);
+    if (verdict && verdict.marks.length) {
+      const kind = verdict.mistake ? 'mistake' : verdict.marks.includes('starts') ? 'starts' : 'keeps';
+      const sign = document.createElement('span');
+      sign.className = 'mark ' + kind;
+      sign.textContent = kind === 'mistake' ? '?' : kind === 'starts' ? '!' : '';
+      button.appendChild(sign);
+      button.classList.add(kind);
+      button.title = markText(i + 1, verdict);
+    }
     if (m.by === 'opening' || m.by === 'record') button.classList.add(m.by);
     button.addEventListener('click', () => step(i + 1));
     item.appendChild(button);
@@ -440,6 +487,64 @@ function renderMoveList() {
       list.scrollTop = top - list.clientHeight / 2;
     }
   }
+}
+
+const MARK_WORDS = {
+  misses: 'misses a forced win', lets_in: 'lets in a forced win for the opponent',
+  starts: 'starts a forced win', keeps: 'keeps the forced win',
+};
+
+function pointText(p) { return p ? `${p[0]},${p[1]}` : ''; }
+
+function markText(n, verdict) {
+  const m = game.moves[n - 1];
+  let text = `Move ${n}, ${sideName((n - 1) % 2)} ${m.x},${m.y}, ` + verdict.marks.map((k) => MARK_WORDS[k]).join(' and ');
+  if (verdict.alternative) text += ` (${pointText(verdict.alternative)} would have kept it out)`;
+  if (verdict.refutation) text += ` (after it, ${pointText(verdict.refutation)} answers)`;
+  return text + '.';
+}
+
+function scoreWords(score) {
+  return score === 'win' ? 'a proven win' : score === 'loss' ? 'a proven loss' : scoreText(score);
+}
+
+// The review's words for the position shown: the move's verdict, the engine's choice.
+function reviewNote(count) {
+  const verdict = reviewOf(count);
+  if (!verdict) return count > 0 && review && count > review.moves ? 'The review covers the first ' + review.moves + ' moves.' : '';
+  let text = verdict.marks.length ? markText(count, verdict) + (verdict.line && verdict.line.length ? ' The numbered stones show the forcing line.' : '') : '';
+  if (verdict.engine) {
+    const m = game.moves[count - 1];
+    const same = verdict.engine[0] === m.x && verdict.engine[1] === m.y;
+    text += ` The engine ${same ? 'plays this move too' : 'would play ' + pointText(verdict.engine)}` +
+      (verdict.engine_score !== null && verdict.engine_score !== undefined ? ` (${scoreWords(verdict.engine_score)} for the mover)` : '') +
+      (!same && verdict.played_score !== null && verdict.played_score !== undefined ? `; the move played scores ${scoreWords(verdict.played_score)}` : '') + '.';
+  }
+  return text.trim();
+}
+
+function renderReview(count) {
+  const row = $('review-row');
+  row.hidden = !canReview;
+  const r = game && game.review;
+  const status = $('review-status');
+  $('review').disabled = !game || busy || !r || r.state === 'running' || game.moves.length === 0 ||
+    (r.state === 'done' && r.moves === game.moves.length);
+  if (!r || r.state === 'none') status.textContent = game && game.moves.length ? 'what the engine can prove about the game' : '';
+  else if (r.state === 'running') status.textContent = `reviewing ${r.moves} moves…`;
+  else if (r.state === 'failed') status.textContent = 'the review failed: ' + r.error;
+  else if (review) {
+    const mistakes = review.per_move.filter((m) => m.mistake).length;
+    const starts = review.per_move.filter((m) => m.marks.includes('starts')).length;
+    status.textContent = `${review.moves} moves reviewed: ${mistakes} proven mistake${mistakes === 1 ? '' : 's'}, ` +
+      `${starts} forced win${starts === 1 ? '' : 's'} started`;
+  }
+  const area = $('review-area');
+  area.hidden = !review;
+  document.body.classList.toggle('reviewed', !!review);
+  if (!review) return;
+  QuintetDraw.graph($('graph'), review, Math.min(count, review.moves), (k) => step(k));
+  $('review-note').textContent = reviewNote(count);
 }
 
 function statusText() {
@@ -497,6 +602,7 @@ function render() {
   renderPlayers();
   renderInfo();
   renderMoveList();
+  renderReview(count);
   renderTitle();
   const thinking = thinkingSide() !== null;
   const persons = game ? game.players.filter((p) => p.kind === 'person').length : 0;
@@ -557,6 +663,7 @@ function wire() {
   $('move-now').addEventListener('click', () => act(moveNow));
   $('sgf-load').addEventListener('click', () => act(loadSgf));
   $('sgf-save').addEventListener('click', () => act(saveSgf));
+  $('review').addEventListener('click', () => act(startReview));
   $('numbers').addEventListener('change', render);
   $('first').addEventListener('click', () => step(0));
   $('back').addEventListener('click', () => step(viewCount() - 1));
@@ -601,7 +708,9 @@ async function start() {
   markSize();
   drawBoard();
   try {
-    engines = (await api('GET', '/api/engines')).engines;
+    const offer = await api('GET', '/api/engines');
+    engines = offer.engines;
+    canReview = offer.review === true;
     fillEngineChoices();
     if (!(await resume())) {
       const note = !$('error').hidden ? $('error').textContent : null;

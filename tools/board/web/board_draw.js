@@ -97,5 +97,47 @@ const QuintetDraw = (() => {
     svg.dataset.stones = view.count;
   }
 
-  return { grid, position };
+  // The review's score graph: the engine's score for Black position by position (0: before
+  // the first move), squeezed so that the middle is an even game; proven wins in the bands at
+  // the top (Black) and the bottom (White); proven mistakes flagged red with their move
+  // number, moves that start a forced win green; the position shown as a line. pick(k) on a
+  // click near position k.
+  function graph(svg, review, shown, pick) {
+    const W = 600, H = 110, pad = 14, band = 14;
+    svg.textContent = '';
+    svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+    const n = review.positions.length - 1;
+    const x = (k) => pad + (n === 0 ? 0 : (W - 2 * pad) * k / n);
+    const mid = H / 2, half = H / 2 - band;
+    const y = (p) => p.winner === 'B' ? band / 2 : p.winner === 'W' ? H - band / 2
+      : typeof p.black === 'number' ? mid - half * (2 / Math.PI) * Math.atan(p.black / 1000) : null;
+    el('rect', { class: 'band black-wins', x: 0, y: 0, width: W, height: band }, svg);
+    el('rect', { class: 'band white-wins', x: 0, y: H - band, width: W, height: band }, svg);
+    el('line', { class: 'even', x1: pad, y1: mid, x2: W - pad, y2: mid }, svg);
+    let path = '';
+    review.positions.forEach((p, k) => {
+      const v = y(p);
+      if (v === null) { path += ' '; return; }
+      path += (path === '' || path.endsWith(' ') ? 'M' : 'L') + x(k).toFixed(1) + ',' + v.toFixed(1);
+    });
+    el('path', { class: 'score', d: path.replace(/ +/g, ' ') }, svg);
+    el('line', { class: 'shown', x1: x(shown), y1: 0, x2: x(shown), y2: H }, svg);
+    review.per_move.forEach((m, i) => {
+      const kind = m.mistake ? 'mistake' : m.marks.includes('starts') ? 'starts' : null;
+      if (!kind) return;
+      const k = i + 1;
+      const v = y(review.positions[k]);
+      const cy = v === null ? mid : v;
+      el('circle', { class: `flag ${kind}`, cx: x(k), cy, r: 4.5, 'data-n': k }, svg);
+      el('text', { class: `flag-label ${kind}`, x: x(k), y: cy < mid ? cy + 13 : cy - 7 }, svg).textContent = k;
+    });
+    const hit = el('rect', { class: 'hit', x: 0, y: 0, width: W, height: H }, svg);
+    hit.addEventListener('click', (e) => {
+      const box = svg.getBoundingClientRect();
+      const at = (e.clientX - box.left) * W / box.width;
+      pick(Math.max(0, Math.min(n, Math.round((at - pad) / ((W - 2 * pad) / Math.max(1, n))))));
+    });
+  }
+
+  return { grid, position, graph };
 })();

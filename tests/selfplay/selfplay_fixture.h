@@ -1,0 +1,142 @@
+#pragma once
+// What the match runner's tests share: running selfplay with stand-in engines, reading what
+// it printed and wrote, and checking the process table for engines left behind. Each stand-in
+// writes its pid (and that of a helper it starts) into the fixture's folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "sgf.h"
+
+namespace selfplay_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct RunOutput {
+    bool finished = false;  // false when it was killed at the deadline
+    int exit_code = -1;
+    std::string out, err;
+};
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline std::vector<std::string> game_lines(const std::string& out) {
+    std::vector<std::string> games;
+    for (const std::string& line : lines_of(out))
+        if (line.rfind("game ", 0) == 0) games.push_back(line);
+    return games;
+}
+
+// The word for how a game ended, e.g. "five", from "game 3/8: engine1 five moves ...".
+inline std::string ending_of(const std::string& game_line) {
+    std::istringstream words(game_line.substr(game_line.find(": ") + 2));
+    std::string winner, ending;
+    words >> winner >> ending;
+    return winner + " " + ending;
+}
+
+inline std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<quintet::sgf::GameRecord> read_sgf(const fs::path& path) {
+    std::vector<quintet::sgf::GameRecord> games;
+    std::string error;
+    EXPECT_TRUE(quintet::sgf::read_games(file_text(path), games, error)) << error;
+    return games;
+}
+
+// A process that is not running: no such process, or a zombie waiting for its parent.
+inline bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() &&
+           (text[name_end + 2] == 'Z' || text[name_end + 2] == 'X');
+}
+
+class SelfplayMatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "selfplay_match_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directory(pids_dir());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path pids_dir() const { return dir_ / "pids"; }
+
+    // The stand-in's command with `options`, writing its pids into the fixture's folder.
+    std::string stand_in(const std::string& options) const {
+        return std::string(QUINTET_STAND_IN_PATH) + " --pid-dir " + pids_dir().string() +
+               (options.empty() ? "" : " " + options);
+    }
+
+    std::vector<std::string> with_engines(std::vector<std::string> options, const std::string& engine1,
+                                          const std::string& engine2) const {
+        options.insert(options.end(), {"--engine1", engine1, "--engine2", engine2});
+        return options;
+    }
+
+    RunOutput selfplay(const std::vector<std::string>& options, int deadline_seconds) const {
+        quintet::ChildProcess child;
+        std::string error;
+        std::vector<std::string> argv = {QUINTET_SELFPLAY_PATH};
+        argv.insert(argv.end(), options.begin(), options.end());
+        RunOutput run;
+        if (!quintet::start_child(child, argv, {}, error)) {
+            ADD_FAILURE() << error;
+            return run;
+        }
+        quintet::close_child_input(child);
+        return finish(child, deadline_seconds);
+    }
+
+    static RunOutput finish(quintet::ChildProcess& child, int deadline_seconds) {
+        RunOutput run;
+        const auto deadline = quintet::ChildClock::now() + std::chrono::seconds(deadline_seconds);
+        run.finished = quintet::read_child_to_end(child, deadline) && quintet::wait_for_child(child, deadline);
+        run.out = child.out_buffer;
+        run.err = child.err_text;
+        if (child.exit_status.exited) run.exit_code = child.exit_status.code;
+        return run;
+    }
+
+    // Every engine process (and helper) the stand-ins started has ended; at least `least` were seen.
+    void expect_no_engine_left(size_t least) const {
+        size_t seen = 0;
+        for (const auto& entry : fs::directory_iterator(pids_dir())) {
+            const pid_t pid = std::stoi(entry.path().filename().string());
+            ++seen;
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (!gone(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+            EXPECT_TRUE(gone(pid)) << "engine process " << pid << " outlived the runner";
+        }
+        EXPECT_GE(seen, least);
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace selfplay_test

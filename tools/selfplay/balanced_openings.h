@@ -1,0 +1,30 @@
+#pragma once
+// Openings that quintet's own search judges close to even, for an openings file.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "match_board.h"
+#include "selfplay_options.h"
+
+namespace quintet::selfplay {
+
+struct MadeOpening {
+    std::vector<match::Point> stones;  // in the order played, colours alternating from the first player
+    int score = 0;                     // the search's score for the side to move
+};
+
+// Draws openings of `request.stones` stones within `request.spread` points of the centre of
+// a board of `size` from a generator seeded with `seed`, and keeps those with no five, no
+// forced win for either side by the threat search, and a search score within the bound for
+// the side to move (the mean of two depths, which cancels the search's lean towards the side
+// that moves last); none alike under the board's turns and reflections. Says how far it has
+// come on `progress`. Fewer than asked when the draws run out (a thousand a wanted opening).
+// Uses the engine library's process-wide tables: one call at a time.
+std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request, uint64_t seed, std::ostream& progress);
+
+// The openings as an openings file, with a heading that says how they were made.
+std::string openings_file(int size, const OpeningsRequest& request, uint64_t seed,
+                          const std::vector<MadeOpening>& openings);
+
+}  // namespace quintet::selfplay
