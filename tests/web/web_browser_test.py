@@ -287,6 +287,8 @@ def run(mode, url, downloads):
         d.get_log("performance")  # the browser's own start page, before ours
         d.get(url)
         ready, reply, engine_ms, turn_ms = first_reply(d)
+        if d.find_element(By.ID, "review-row").is_displayed():
+            fail("the page offers a Review, which it does not have")
         figures.append(f"{mode}: first game {ready:.0f} ms after opening, the engine's first reply "
                        f"{reply:.0f} ms after opening ({engine_ms} ms of it thinking, {turn_ms} ms a move)")
         # A whole game as Black against the engine.
@@ -313,7 +315,9 @@ def run(mode, url, downloads):
 
         # Two engines from a random opening, to the end of their game.
         new_game(d, "0", "0", 200, "random")
-        if not state(d)["moves"] or any(m["by"] != "opening" for m in state(d)["moves"]):
+        by = [m["by"] for m in state(d)["moves"]]  # the engines may have played on already
+        opened = len(by) - len("".join("o" if b == "opening" else "." for b in by).lstrip("o"))
+        if opened < 2 or "opening" in by[opened:]:
             fail(f"a random opening gave {state(d)['moves']}")
         wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best"), 60, "the best-move ghost")
         if mode == "file":
