@@ -217,14 +217,19 @@ void reset_game(Position& pos) {
     restore_search_params();
 }
 
-void run_brain_loop(BrainLoop& loop, std::istream& in, std::ostream& out) {
+CommandEnd run_command(BrainLoop& loop, std::istream& in, std::ostream& out) {
     std::string word;
-    while (out && in >> word) {
-        upper_case(word);
-        Next next = dispatch(loop, word, in, out);
-        if (next == Next::AnswerNow) next = dispatch(loop, "BEGIN", in, out);
-        if (next == Next::Stop) return;
-    }
+    if (!(in >> word)) return CommandEnd::InputEnded;
+    upper_case(word);
+    Next next = dispatch(loop, word, in, out);
+    if (next == Next::AnswerNow) next = dispatch(loop, "BEGIN", in, out);
+    if (next != Next::Stop) return CommandEnd::Done;
+    // END is the one command that stops the loop; any other stops only when its input ran out.
+    return word == "END" ? CommandEnd::End : CommandEnd::InputEnded;
+}
+
+void run_brain_loop(BrainLoop& loop, std::istream& in, std::ostream& out) {
+    while (out && run_command(loop, in, out) == CommandEnd::Done) {}
 }
 
 }  // namespace quintet

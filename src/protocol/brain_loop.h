@@ -33,4 +33,12 @@ void reset_game(Position& pos);
 // Reads commands from `in` and answers on `out` until END or the end of input.
 void run_brain_loop(BrainLoop& loop, std::istream& in, std::ostream& out);
 
+// How one command ended: done (read the next), END, or the input ran out before the
+// command was complete.
+enum class CommandEnd { Done, End, InputEnded };
+
+// Reads and runs one command, as one turn of run_brain_loop does (a BOARD block that
+// asks for an answer at once includes its BEGIN).
+CommandEnd run_command(BrainLoop& loop, std::istream& in, std::ostream& out);
+
 }  // namespace quintet

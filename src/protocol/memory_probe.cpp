@@ -4,6 +4,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <psapi.h>
+#elif defined(__EMSCRIPTEN__)
+#include <malloc.h>
+
+#include <cstdint>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +24,20 @@ uint64_t working_set_bytes() {
     counters.cb = sizeof(counters);
     if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
     return static_cast<uint64_t>(counters.WorkingSetSize);
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+// The linker's mark for the end of the program's data and stack: the allocator's heap
+// starts there.
+extern "C" unsigned char __heap_base;
+
+// The WebAssembly memory in use: the program's data and stack, and what the allocator
+// has handed out. The memory itself only ever grows, so its size would not show the
+// room that emptying the tables makes, as a resident size does.
+uint64_t working_set_bytes() {
+    const struct mallinfo heap = mallinfo();
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&__heap_base)) + static_cast<uint64_t>(heap.uordblks);
 }
 
 #else

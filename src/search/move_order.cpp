@@ -5,6 +5,7 @@
 
 #include "position/candidates.h"
 #include "protocol/settings.h"
+#include "search/list_sort.h"
 #include "search/search_tables.h"
 
 namespace quintet {
@@ -16,7 +17,7 @@ void reset_node_lists() { node_lists = NodeListStack{}; }
 void sort_by_score(ScoredMove* list, size_t count) {
     auto greater = [](const ScoredMove& a, const ScoredMove& b) { return a.score > b.score; };
     if (count > 32) {
-        std::sort(list, list + count, greater);
+        introsort(list, list + count, greater);
         return;
     }
     for (size_t i = 1; i < count; ++i) {

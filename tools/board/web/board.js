@@ -127,7 +127,8 @@ function reviewOf(n) {  // the review of move n (1-based), when the review cover
 function schedulePoll() {
   clearTimeout(pollTimer);
   const active = game && !game.over && (game.thinking || enginesTurn());
-  pollTimer = setTimeout(poll, active ? 250 : 1000);
+  // Engines in the page itself (window.quintetLocal) cost nothing to ask: their moves show at once.
+  pollTimer = setTimeout(poll, active ? (window.quintetLocal ? 40 : 250) : 1000);
 }
 
 function poll() {

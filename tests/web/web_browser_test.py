@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""quintet.html in headless Chromium, opened from the file system and from a static server
+(Python's http.server on 127.0.0.1, serving a folder that holds only the page).
+
+In each: measures the time from opening the page to its first game and to the engine's
+first reply; plays a whole game as Black against the engine (300 ms a move) to its end,
+checking that every engine move is legal and came within its time plus 1000 ms, and
+reloads the page in the middle of it, while the engine thinks, to find the game again and
+play on; takes the last moves back with Undo; steps back and forth; saves the game record
+through its button and loads it again through the SGF box; watches a game between two
+engines from a random opening to its end; on a phone-sized touch screen, reloads into the
+game and plays with two taps; checks that the page loaded nothing but itself (the
+browser's resource list and its network log, and the server's request log) and logged no
+errors. Saves screenshots at 1280x800 and 390x844, light and dark, into the build folder.
+Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
+
+usage: web_browser_test.py QUINTET_HTML CHROMIUM CHROMEDRIVER BUILD_DIR
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TURN_MS = 300
+MARGIN_MS = 1000
+
+
+def skip(text):
+    print("web_browser skipped: " + text, flush=True)
+    sys.exit(SKIP)
+
+
+def fail(text):
+    print("FAIL: " + text, flush=True)
+    sys.exit(1)
+
+
+page, chromium, chromedriver, build_dir = sys.argv[1:5]
+missing = [pkg for path, pkg in ((chromium, "chromium"), (chromedriver, "chromium-driver"))
+           if not (path and os.path.isfile(path) and os.access(path, os.X_OK))]
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+except ImportError:
+    missing.append("python3-selenium")
+if missing:
+    skip("install the Debian packages " + " ".join(missing) + " (for " + sys.executable + ")")
+
+started = time.time()
+shots = []
+figures = []
+
+
+def wait_until(what, seconds, why):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = what()
+        if value:
+            return value
+        time.sleep(0.03)
+    fail("timed out: " + why)
+
+
+def new_driver(profile, downloads):
+    options = Options()
+    options.binary_location = chromium
+    for a in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}", "--window-size=1280,800"):
+        options.add_argument(a)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    d = webdriver.Chrome(service=Service(chromedriver), options=options)
+    d.execute_cdp_cmd("Network.enable", {})
+    d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return d
+
+
+def set_viewport(d, w, h, touch=False):
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
+    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+
+
+def shot(d, name):
+    d.execute_script("window.scrollTo(0, 0);")
+    path = os.path.join(build_dir, name)
+    d.save_screenshot(path)
+    shots.append(path)
+
+
+def shots_light_and_dark(d, name, sizes=((1280, 800), (390, 844))):
+    """web-NAME-WIDTH[-dark].png at each size, in the light and the dark colour scheme."""
+    for scheme in ("light", "dark"):
+        d.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                          {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        for w, h in sizes:
+            set_viewport(d, w, h)
+            shot(d, f"web-{name}-{w}{'-dark' if scheme == 'dark' else ''}.png")
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    set_viewport(d, 1280, 800)
+
+
+def state(d):
+    return d.execute_script("return game;")
+
+
+def choose(d, side, value, ms):
+    Select(d.find_element(By.ID, side + "-kind")).select_by_value(value)
+    field = d.find_element(By.ID, side + "-ms")
+    field.clear()
+    field.send_keys(str(ms))
+
+
+def new_game(d, black, white, ms, opening="none"):
+    d.find_element(By.ID, "size15").click()
+    choose(d, "black", black, ms)
+    choose(d, "white", white, ms)
+    Select(d.find_element(By.ID, "opening")).select_by_value(opening)
+    old = d.execute_script("return gameId;")
+    d.find_element(By.ID, "new-game").click()
+    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
+
+
+def click_point(d, x, y):
+    d.find_element(By.CSS_SELECTOR, f'#hits rect[data-x="{x}"][data-y="{y}"]').click()
+
+
+def person_to_move(d):
+    g = state(d)
+    return g is not None and not g["thinking"] and (g["over"] or len(g["moves"]) % 2 == 0)
+
+
+def check_moves(g, engine_sides):
+    """Every move on an empty point of the board; engine moves within their time and margin."""
+    seen = set()
+    for i, m in enumerate(g["moves"]):
+        point = (m["x"], m["y"])
+        if point in seen or not (0 <= m["x"] < g["size"] and 0 <= m["y"] < g["size"]):
+            fail(f"move {i + 1} {point} is not an empty point of the board")
+        seen.add(point)
+        if i % 2 in engine_sides and m["by"] != "opening":
+            if m["by"] != "engine":
+                fail(f"move {i + 1} is not the engine's: {m}")
+            limit = g["players"][i % 2]["turn_ms"] + MARGIN_MS
+            if m["ms"] > limit:
+                fail(f"engine move {i + 1} took {m['ms']} ms, over {limit}")
+
+
+def first_reply(d):
+    """From opening the page: when its first game is there, and when the engine has answered the centre."""
+    ready = d.execute_async_script(
+        "const done = arguments[0]; (function wait() {"
+        " if (typeof gameId !== 'undefined' && gameId !== null) done(performance.now()); else setTimeout(wait, 5); })();")
+    click_point(d, 7, 7)
+    reply = d.execute_async_script(
+        "const done = arguments[0]; (function wait() {"
+        " if (game && game.moves.length >= 2) done(performance.now()); else setTimeout(wait, 5); })();")
+    g = state(d)
+    return ready, reply, g["moves"][1]["ms"], g["players"][1]["turn_ms"]
+
+
+def page_back(d):
+    """After a reload: the page has its game again."""
+    wait_until(lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), 15,
+               "the page to come back with a game")
+
+
+def reload_while_thinking(d, point):
+    """The person's move, and a reload while the engine thinks about it: the same game comes back, and the
+    engine, started again on it, answers."""
+    gid, moves = d.execute_script("return gameId;"), [(m["x"], m["y"]) for m in state(d)["moves"]]
+    click_point(d, *point)
+    wait_until(lambda: (state(d) or {}).get("thinking"), 10, f"the engine thinking about {point}")
+    d.refresh()
+    page_back(d)
+    back = state(d)
+    if d.execute_script("return gameId;") != gid or [(m["x"], m["y"]) for m in back["moves"]][:len(moves) + 1] != \
+            moves + [point]:
+        fail(f"a reload while the engine thought did not find the game: {back}")
+    wait_until(lambda: len(state(d)["moves"]) == len(moves) + 2 and person_to_move(d), 20,
+               "the engine's reply after the reload")
+    print(f"reload while the engine thought: the game {gid} came back with its {len(moves) + 1} stones, "
+          "and the engine answered", flush=True)
+
+
+def play_to_the_end(d, mode):
+    """The person plays near the centre until the game is over, with a reload in the middle."""
+    centre = 7
+    near = sorted(((x, y) for x in range(15) for y in range(15)),
+                  key=lambda p: (abs(p[0] - centre) + abs(p[1] - centre), p))
+    while True:
+        wait_until(lambda: person_to_move(d), 20, "the person's turn")
+        g = state(d)
+        check_moves(g, {1})
+        if g["over"]:
+            return g
+        taken = {(m["x"], m["y"]) for m in g["moves"]}
+        point = next(p for p in near if p not in taken)
+        before = len(g["moves"])
+        if before == 8:
+            reload_while_thinking(d, point)
+            continue
+        click_point(d, *point)
+        wait_until(lambda: len(state(d)["moves"]) > before and person_to_move(d), 20, f"the reply to {point}")
+        if before == 6 and mode == "file":
+            shots_light_and_dark(d, "playing")
+
+
+def check_record(d, downloads):
+    """The record saved through its button, then loaded again: the same stones."""
+    g = state(d)
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    d.find_element(By.ID, "sgf-save").click()
+    name = f"quintet-{g['id']}.sgf"
+    path = os.path.join(downloads, name)
+    wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, "the record's download " + name)
+    text = open(path, encoding="utf-8").read()
+    letter = lambda c: ord(c) - ord("a") if c.islower() else 26 + ord(c) - ord("A")
+    moves = [(letter(a), letter(b)) for a, b in re.findall(r";[BW]\[(.)(.)\]", text)]
+    if moves != [(m["x"], m["y"]) for m in g["moves"]] or "SZ[15]" not in text:
+        fail(f"the record {text[:200]!r} differs from the game")
+    choose(d, "black", "person", 1000)
+    choose(d, "white", "person", 1000)
+    d.find_element(By.ID, "sgf-text").send_keys(text)
+    old = g["id"]
+    d.find_element(By.ID, "sgf-load").click()
+    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "the game from the record")
+    loaded = state(d)
+    if [(m["x"], m["y"]) for m in loaded["moves"]] != moves or any(m["by"] != "record" for m in loaded["moves"]):
+        fail("the game loaded from the record has other moves")
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+
+
+def phone(d, mode):
+    """A touch screen: the page, reloaded to read the pointer, finds its game; a tap shows the stone, a second
+    plays it, and the engine answers."""
+    set_viewport(d, 390, 844, touch=True)
+    new_game(d, "person", "0", TURN_MS)
+    gid = d.execute_script("return gameId;")
+    d.refresh()
+    page_back(d)
+    if d.execute_script("return gameId;") != gid or not d.execute_script("return coarsePointer;"):
+        fail("the reloaded phone page has another game, or no coarse pointer")
+    click_point(d, 7, 7)
+    if state(d)["moves"]:
+        fail("one tap played a stone on the touch screen")
+    click_point(d, 7, 7)
+    wait_until(lambda: len(state(d)["moves"]) == 2 and person_to_move(d), 20, "the engine's reply on the phone")
+    check_moves(state(d), {1})
+    if mode == "file":
+        shot(d, "web-390-phone-replied.png")
+    set_viewport(d, 1280, 800)
+
+
+def outside_requests(d, url):
+    """Every resource and request of the page that is not the page itself, a blob: or a data: URL."""
+    own = lambda u: u.split("#")[0] == url or u.startswith(("blob:", "data:"))
+    names = d.execute_script(
+        "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+        ".map(e => e.name);")
+    sent = []
+    for entry in d.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            sent.append(message["params"]["request"]["url"])
+    if not sent:
+        fail("the browser's network log shows no request, not even the page's")
+    return [u for u in names + sent if not own(u)]
+
+
+def run(mode, url, downloads):
+    """Plays through the page; returns how many times it was loaded."""
+    profile = tempfile.mkdtemp(prefix="quintet-web-chromium-")
+    os.makedirs(downloads)
+    d = new_driver(profile, downloads)
+    try:
+        set_viewport(d, 1280, 800)
+        d.get_log("performance")  # the browser's own start page, before ours
+        d.get(url)
+        ready, reply, engine_ms, turn_ms = first_reply(d)
+        if d.find_element(By.ID, "review-row").is_displayed():
+            fail("the page offers a Review, which it does not have")
+        figures.append(f"{mode}: first game {ready:.0f} ms after opening, the engine's first reply "
+                       f"{reply:.0f} ms after opening ({engine_ms} ms of it thinking, {turn_ms} ms a move)")
+        # A whole game as Black against the engine.
+        new_game(d, "person", "0", TURN_MS)
+        g = play_to_the_end(d, mode)
+        if not d.find_element(By.CSS_SELECTOR, "#info-white table tbody tr"):
+            fail("the engine panel is empty after the engine's moves")
+        print(f"{mode}: person against the engine: {len(g['moves'])} moves, {g['result']}", flush=True)
+        if mode == "file":
+            shots_light_and_dark(d, "person-finished", ((1280, 800),))
+        count = len(g["moves"])
+        expect = count - 2 if count % 2 == 0 else count - 1
+        d.find_element(By.ID, "undo").click()
+        wait_until(lambda: len(state(d)["moves"]) == expect, 10, f"{expect} stones after undo")
+        if d.find_element(By.ID, "banner").is_displayed():
+            fail("the result is still shown after undo")
+        d.find_element(By.ID, "first").click()
+        if d.find_elements(By.CSS_SELECTOR, "#stones circle.stone"):
+            fail("stepping to the first move still shows stones")
+        d.find_element(By.ID, "last").click()
+        if len(d.find_elements(By.CSS_SELECTOR, "#stones circle.stone")) != expect:
+            fail("stepping to the last move does not show the game")
+        check_record(d, downloads)
+
+        # Two engines from a random opening, to the end of their game.
+        new_game(d, "0", "0", 200, "random")
+        by = [m["by"] for m in state(d)["moves"]]  # the engines may have played on already
+        opened = len(by) - len("".join("o" if b == "opening" else "." for b in by).lstrip("o"))
+        if opened < 2 or "opening" in by[opened:]:
+            fail(f"a random opening gave {state(d)['moves']}")
+        wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best"), 60, "the best-move ghost")
+        if mode == "file":
+            shot(d, "web-1280-engines-thinking.png")
+        wait_until(lambda: d.find_element(By.ID, "banner").is_displayed(), 240, "the end of the engines' game")
+        g = state(d)
+        check_moves(g, {0, 1})
+        for side in ("black", "white"):
+            if not d.find_elements(By.CSS_SELECTOR, f"#info-{side} table tbody tr"):
+                fail(f"the {side} engine's panel is empty")
+        if g["reason"] == "five" and not d.find_elements(By.CSS_SELECTOR, "#stones line.five"):
+            fail("the winning five is not drawn")
+        opening = sum(m["by"] == "opening" for m in g["moves"])
+        print(f"{mode}: two engines from a {opening}-stone opening: {len(g['moves'])} moves, {g['result']}",
+              flush=True)
+        if mode == "file":
+            shots_light_and_dark(d, "engines-finished")
+        phone(d, mode)
+
+        outside = outside_requests(d, url)
+        if outside:
+            fail(f"the page loaded from other addresses: {sorted(set(outside))}")
+        severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE"]
+        if severe:
+            fail(f"the browser logged errors: {severe}")
+    finally:
+        d.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 3  # the first load and two reloads
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="quintet-web-test-")
+    try:
+        run("file", "file://" + os.path.abspath(page), os.path.join(work, "file-downloads"))
+
+        served = os.path.join(work, "site")
+        os.makedirs(served)
+        shutil.copy(page, os.path.join(served, "quintet.html"))
+        server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                                   "--directory", served], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            m = re.search(r"port (\d+)", server.stdout.readline())
+            if not m:
+                fail("http.server did not say its port")
+            loads = run("http", f"http://127.0.0.1:{m.group(1)}/quintet.html", os.path.join(work, "http-downloads"))
+        finally:
+            server.terminate()
+            log = server.communicate(timeout=10)[1]
+        requests = re.findall(r'"([A-Z]+ \S+) HTTP', log)
+        if requests != ["GET /quintet.html"] * loads:
+            fail(f"the static server was asked for {requests}, not only the page ({loads} times)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for line in figures:
+        print(line)
+    print(f"web_browser: passed in {time.time() - started:.1f} s; screenshots: {' '.join(shots)}")
+
+
+main()
