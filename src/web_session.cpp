@@ -8,7 +8,9 @@ namespace quintet::web {
 namespace {
 
 // A command's output on its way to `to`, less the first `skip` bytes: those were
-// passed on by an earlier run of the same command that ran out of input.
+// passed on by an earlier run of the same command that ran out of input. (A stream buffer
+// is the standard library's one way to see output as it is written, so that the page gets
+// a search's lines while it runs.)
 class ResumedOutput : public std::streambuf {
 public:
     ResumedOutput(std::streambuf* to, size_t skip) : to_(to), skip_(skip) {}
