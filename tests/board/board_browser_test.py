@@ -29,45 +29,17 @@ import urllib.request
 
 from board_processes import children, start_board
 
-SKIP = 77
-
-
-def skip(text):
-    print("board_browser skipped: " + text, flush=True)
-    sys.exit(SKIP)
-
-
-def fail(text):
-    print("FAIL: " + text, flush=True)
-    sys.exit(1)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from board_page import (choose, click_point, fail, need_browser, new_driver, person_to_move,  # noqa: E402
+                        save_shot, set_viewport, state, stones, wait_until)
 
 board_exe, engine_exe, chromium, chromedriver, build_dir = sys.argv[1:6]
-missing = [pkg for path, pkg in ((chromium, "chromium"), (chromedriver, "chromium-driver"))
-           if not (os.path.isfile(path) and os.access(path, os.X_OK))]
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.options import Options
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import Select
-except ImportError:
-    missing.append("python3-selenium")
-if missing:
-    skip("install the Debian packages " + " ".join(missing) + " (for " + sys.executable + ")")
+need_browser("board_browser", chromium, chromedriver)
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
 
 started = time.time()
 shots = []
-
-
-def wait_until(what, seconds, why):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail("timed out: " + why)
 
 
 LEAVE_GRACE_MS = 2000
@@ -78,14 +50,6 @@ def start():
     return proc, base + "/"
 
 
-def stones(d):
-    """The stones shown, in move order."""
-    found = d.execute_script(
-        "return [...document.querySelectorAll('#stones circle.stone')]"
-        ".map(c => [Number(c.dataset.n), Number(c.dataset.x), Number(c.dataset.y)]);")
-    return [(x, y) for _, x, y in sorted(found)]
-
-
 def game_status(url, gid):
     try:
         with urllib.request.urlopen(f"{url}api/games/{gid}", timeout=10) as r:
@@ -94,28 +58,10 @@ def game_status(url, gid):
         return e.code
 
 
-def state(d):
-    return d.execute_script("return game;")
-
-
-def set_viewport(d, w, h, phone=False):
-    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": phone})
-    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone, "maxTouchPoints": 5 if phone else 1})
-
-
 def shot(d, name):
-    d.execute_script("window.scrollTo(0, 0);")
     path = os.path.join(build_dir, name)
-    d.save_screenshot(path)
+    save_shot(d, path)
     shots.append(path)
-
-
-def choose(d, side, value, ms):
-    Select(d.find_element(By.ID, side + "-kind")).select_by_value(value)
-    field = d.find_element(By.ID, side + "-ms")
-    field.clear()
-    field.send_keys(str(ms))
 
 
 def new_game(d, size, black, white, ms=300, opening="none"):
@@ -139,15 +85,6 @@ def new_game(d, size, black, white, ms=300, opening="none"):
 
 def url_of(d):
     return d.execute_script("return location.origin + '/';")
-
-
-def click_point(d, x, y):
-    d.find_element(By.CSS_SELECTOR, f'#hits rect[data-x="{x}"][data-y="{y}"]').click()
-
-
-def person_to_move(d):
-    g = state(d)
-    return g is not None and not g["thinking"] and (g["over"] or len(g["moves"]) % 2 == 0)
 
 
 def play_person_game(d):
@@ -323,16 +260,7 @@ def label_height(d):
 def main():
     proc, url = start()
     profile = tempfile.mkdtemp(prefix="quintet-board-chromium-")
-    options = Options()
-    options.binary_location = chromium
-    for a in ("--headless=new", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic",
-              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-              "--window-size=1280,800", f"--user-data-dir={profile}", "--no-first-run"):
-        options.add_argument(a)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    d = webdriver.Chrome(service=Service(chromedriver), options=options)
+    d = new_driver(chromium, chromedriver, profile)
     try:
         set_viewport(d, 1280, 800)
         d.get(url)

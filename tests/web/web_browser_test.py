@@ -25,75 +25,34 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
 TURN_MS = 300
 MARGIN_MS = 1000
 
-
-def skip(text):
-    print("web_browser skipped: " + text, flush=True)
-    sys.exit(SKIP)
-
-
-def fail(text):
-    print("FAIL: " + text, flush=True)
-    sys.exit(1)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from board_page import (choose, click_point, fail, need_browser, person_to_move, save_shot,  # noqa: E402
+                        set_viewport, state, wait_until)
+import board_page  # noqa: E402
 
 page, chromium, chromedriver, build_dir = sys.argv[1:5]
-missing = [pkg for path, pkg in ((chromium, "chromium"), (chromedriver, "chromium-driver"))
-           if not (path and os.path.isfile(path) and os.access(path, os.X_OK))]
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.options import Options
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import Select
-except ImportError:
-    missing.append("python3-selenium")
-if missing:
-    skip("install the Debian packages " + " ".join(missing) + " (for " + sys.executable + ")")
+need_browser("web_browser", chromium, chromedriver)
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
 
 started = time.time()
 shots = []
 figures = []
 
 
-def wait_until(what, seconds, why):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.03)
-    fail("timed out: " + why)
-
-
 def new_driver(profile, downloads):
-    options = Options()
-    options.binary_location = chromium
-    for a in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}", "--window-size=1280,800"):
-        options.add_argument(a)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    d = webdriver.Chrome(service=Service(chromedriver), options=options)
+    d = board_page.new_driver(chromium, chromedriver, profile, logs=("browser", "performance"))
     d.execute_cdp_cmd("Network.enable", {})
     d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return d
 
 
-def set_viewport(d, w, h, touch=False):
-    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": w < 600})
-    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
-
-
 def shot(d, name):
-    d.execute_script("window.scrollTo(0, 0);")
     path = os.path.join(build_dir, name)
-    d.save_screenshot(path)
+    save_shot(d, path)
     shots.append(path)
 
 
@@ -103,21 +62,10 @@ def shots_light_and_dark(d, name, sizes=((1280, 800), (390, 844))):
         d.execute_cdp_cmd("Emulation.setEmulatedMedia",
                           {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
         for w, h in sizes:
-            set_viewport(d, w, h)
+            set_viewport(d, w, h, phone=w < 600)
             shot(d, f"web-{name}-{w}{'-dark' if scheme == 'dark' else ''}.png")
     d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
     set_viewport(d, 1280, 800)
-
-
-def state(d):
-    return d.execute_script("return game;")
-
-
-def choose(d, side, value, ms):
-    Select(d.find_element(By.ID, side + "-kind")).select_by_value(value)
-    field = d.find_element(By.ID, side + "-ms")
-    field.clear()
-    field.send_keys(str(ms))
 
 
 def new_game(d, black, white, ms, opening="none"):
@@ -128,15 +76,6 @@ def new_game(d, black, white, ms, opening="none"):
     old = d.execute_script("return gameId;")
     d.find_element(By.ID, "new-game").click()
     wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
-
-
-def click_point(d, x, y):
-    d.find_element(By.CSS_SELECTOR, f'#hits rect[data-x="{x}"][data-y="{y}"]').click()
-
-
-def person_to_move(d):
-    g = state(d)
-    return g is not None and not g["thinking"] and (g["over"] or len(g["moves"]) % 2 == 0)
 
 
 def check_moves(g, engine_sides):
@@ -243,7 +182,7 @@ def check_record(d, downloads):
 def phone(d, mode):
     """A touch screen: the page, reloaded to read the pointer, finds its game; a tap shows the stone, a second
     plays it, and the engine answers."""
-    set_viewport(d, 390, 844, touch=True)
+    set_viewport(d, 390, 844, phone=True)
     new_game(d, "person", "0", TURN_MS)
     gid = d.execute_script("return gameId;")
     d.refresh()

@@ -1,0 +1,101 @@
+"""The board's page in headless Chromium, for the browser tests of the served board and of
+quintet.html: starting the browser (or skipping, with the Debian packages to install, when
+it or Selenium is missing) and driving the page as a person would."""
+import os
+import sys
+import time
+
+SKIP = 77
+
+
+def fail(text):
+    print("FAIL: " + text, flush=True)
+    sys.exit(1)
+
+
+def skip(test, text):
+    print(f"{test} skipped: {text}", flush=True)
+    sys.exit(SKIP)
+
+
+def need_browser(test, chromium, chromedriver):
+    """Skips the test when Chromium, its driver or Selenium is missing."""
+    missing = [pkg for path, pkg in ((chromium, "chromium"), (chromedriver, "chromium-driver"))
+               if not (path and os.path.isfile(path) and os.access(path, os.X_OK))]
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        missing.append("python3-selenium")
+    if missing:
+        skip(test, "install the Debian packages " + " ".join(missing) + " (for " + sys.executable + ")")
+
+
+def new_driver(chromium, chromedriver, profile, logs=("browser",)):
+    """Headless Chromium without the background traffic the closed network here refuses."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    options = Options()
+    options.binary_location = chromium
+    for a in ("--headless", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--window-size=1280,800", f"--user-data-dir={profile}"):
+        options.add_argument(a)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    options.set_capability("goog:loggingPrefs", {log: "ALL" for log in logs})
+    return webdriver.Chrome(service=Service(chromedriver), options=options)
+
+
+def wait_until(what, seconds, why, step=0.03):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = what()
+        if value:
+            return value
+        time.sleep(step)
+    fail("timed out: " + why)
+
+
+def set_viewport(d, w, h, phone=False):
+    """A window of w x h; a phone has a touch screen (a coarse pointer, once the page loads)."""
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": phone})
+    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone, "maxTouchPoints": 5 if phone else 1})
+
+
+def save_shot(d, path):
+    d.execute_script("window.scrollTo(0, 0);")
+    d.save_screenshot(path)
+
+
+def state(d):
+    """The game as the page holds it."""
+    return d.execute_script("return game;")
+
+
+def stones(d):
+    """The stones shown, in move order."""
+    found = d.execute_script(
+        "return [...document.querySelectorAll('#stones circle.stone')]"
+        ".map(c => [Number(c.dataset.n), Number(c.dataset.x), Number(c.dataset.y)]);")
+    return [(x, y) for _, x, y in sorted(found)]
+
+
+def choose(d, side, value, ms):
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    Select(d.find_element(By.ID, side + "-kind")).select_by_value(value)
+    field = d.find_element(By.ID, side + "-ms")
+    field.clear()
+    field.send_keys(str(ms))
+
+
+def click_point(d, x, y):
+    from selenium.webdriver.common.by import By
+    d.find_element(By.CSS_SELECTOR, f'#hits rect[data-x="{x}"][data-y="{y}"]').click()
+
+
+def person_to_move(d):
+    g = state(d)
+    return g is not None and not g["thinking"] and (g["over"] or len(g["moves"]) % 2 == 0)
