@@ -81,11 +81,16 @@ TEST(BoardReview, ReviewsTheGameOnShow) {
     EXPECT_EQ(review["per_move"][16]["marks"], json::array({"starts"}));
     EXPECT_EQ(review["positions"].back()["winner"], "B");
 
-    // The same moves again are not reviewed again; a game cut before them drops the review.
+    // The same moves again are not reviewed again. Another last move, which leaves the game
+    // as long as the review, drops it; the next review has a serial of its own.
     EXPECT_EQ(board.act(id, "review").status, 200);
     EXPECT_EQ(board.review_state(id)["serial"], 1);
-    ASSERT_EQ(board.act(id, "move", {{"x", 0}, {"y", 0}, {"at", 10}}).status, 200);
+    ASSERT_EQ(board.act(id, "move", {{"x", 0}, {"y", 0}, {"at", 24}}).status, 200);
+    EXPECT_EQ(board.state(id)["moves"].size(), 25u);
     EXPECT_EQ(board.review_state(id)["state"], "none");
+    ASSERT_EQ(board.act(id, "review").status, 202);
+    EXPECT_EQ(board.review_state(id)["serial"], 2);
+    ASSERT_TRUE(board.review_ends(id));
 }
 
 TEST(BoardReview, RefusedReviewsChangeNothing) {

@@ -22,8 +22,9 @@ void cut_game(Game& game, size_t n) {
     settle_result(game);
     game.notice.clear();
     game.move_now.reset();
-    // A review of moves that are gone says nothing about the game any more.
-    if (game.review.state != ReviewState::Running && game.moves.size() < game.review.moves) game.review = GameReview{};
+    // A review of moves that are gone says nothing about the game any more. (One that is
+    // running is dropped when it ends.)
+    if (game.review.state != ReviewState::Running && !review_holds(game)) drop_review(game);
 }
 
 // Whether the first n moves make a finished game (a five on the last, or a full board).

@@ -133,6 +133,20 @@ std::string new_game_id() {
     return text;
 }
 
+bool review_holds(const Game& game) {
+    const std::vector<match::Point>& reviewed = game.review.points;
+    if (game.moves.size() < reviewed.size()) return false;
+    for (size_t i = 0; i < reviewed.size(); ++i)
+        if (game.moves[i].point.x != reviewed[i].x || game.moves[i].point.y != reviewed[i].y) return false;
+    return true;
+}
+
+void drop_review(Game& game) {
+    const uint64_t serial = game.review.serial;
+    game.review = GameReview{};
+    game.review.serial = serial;
+}
+
 void touch(Game& game) {
     game.last_seen = Clock::now();
     game.left = false;

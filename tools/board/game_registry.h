@@ -49,10 +49,11 @@ enum class ReviewState { None, Running, Done, Failed };
 // The last review of the game (the review tool, run as a child process on its record).
 struct GameReview {
     ReviewState state = ReviewState::None;
-    uint64_t serial = 0;   // grows with every review started
-    size_t moves = 0;      // how many of the game's moves it covers
-    std::string document;  // when done: what the page reads of it (JSON)
-    std::string error;     // when failed, in words
+    uint64_t serial = 0;               // grows with every review started
+    size_t moves = 0;                  // how many of the game's moves it covers
+    std::string document;              // when done: what the page reads of it (JSON)
+    std::string error;                 // when failed, in words
+    std::vector<match::Point> points;  // the moves reviewed
 };
 
 // Guarded by `mutex`, except `sides`, which only the worker touches.
@@ -137,6 +138,11 @@ std::string new_game_id();
 
 // With game.mutex held: the page has been heard from.
 void touch(Game& game);
+
+// Whether the game still begins with the moves its review is of; with game.mutex held.
+bool review_holds(const Game& game);
+// Drops the review, keeping its serial, so that the next one has a new one.
+void drop_review(Game& game);
 
 // Game rules over the record, with game.mutex held.
 void settle_result(Game& game);  // over / winner / five from the board (a five on the last stone, or full)

@@ -65,7 +65,9 @@ void run_review(const BoardConfig& config, Registry& registry, const std::shared
     --registry.reviews_running;
     std::lock_guard lock(game->mutex);
     if (game->review.serial != serial) return;
-    if (document) {
+    if (!review_holds(*game)) {
+        drop_review(*game);  // the game was cut while it ran
+    } else if (document) {
         game->review.state = ReviewState::Done;
         (*document)["serial"] = serial;
         game->review.document = document->dump();
@@ -136,7 +138,8 @@ HttpReply start_review(Registry& registry, const std::shared_ptr<Game>& game, co
     }
     const std::string record = sgf::write_game(game_record(config, *game));
     GameReview& review = game->review;
-    review = GameReview{ReviewState::Running, review.serial + 1, game->moves.size(), "", ""};
+    review = GameReview{ReviewState::Running, review.serial + 1, game->moves.size(), "", "", {}};
+    for (const PlayedMove& m : game->moves) review.points.push_back(m.point);
     ++game->version;
     // The last review's thread has ended (its state is not Running): join it before the next.
     std::thread done = std::move(game->reviewer);
