@@ -57,11 +57,13 @@ def wait_until(what, seconds, why, step=0.03):
     fail("timed out: " + why)
 
 
-def set_viewport(d, w, h, phone=False):
-    """A window of w x h; a phone has a touch screen (a coarse pointer, once the page loads)."""
+def set_viewport(d, w, h, phone=False, touch=None):
+    """A window of w x h; a phone has a touch screen (a coarse pointer, once the page loads) unless
+    touch says otherwise."""
+    touch = phone if touch is None else touch
     d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                       {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": phone})
-    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone, "maxTouchPoints": 5 if phone else 1})
+    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
 
 
 def save_shot(d, path):

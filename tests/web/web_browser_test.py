@@ -5,7 +5,8 @@
 In each: measures the time from opening the page to its first game and to the engine's
 first reply; plays a whole game as Black against the engine (300 ms a move) to its end,
 checking that every engine move is legal and came within its time plus 1000 ms, and
-reloads the page in the middle of it, while the engine thinks, to find the game again and
+reloads the page in the middle of it, while the engine thinks (at the first of the person's
+turns from the fifth move on where it is caught thinking), to find the game again and
 play on; takes the last moves back with Undo; steps back and forth; saves the game record
 through its button and loads it again through the SGF box; watches a game between two
 engines from a random opening to its end; on a phone-sized touch screen, reloads into the
@@ -62,7 +63,7 @@ def shots_light_and_dark(d, name, sizes=((1280, 800), (390, 844))):
         d.execute_cdp_cmd("Emulation.setEmulatedMedia",
                           {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
         for w, h in sizes:
-            set_viewport(d, w, h, phone=w < 600)
+            set_viewport(d, w, h, phone=w < 600, touch=False)
             shot(d, f"web-{name}-{w}{'-dark' if scheme == 'dark' else ''}.png")
     d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
     set_viewport(d, 1280, 800)
@@ -115,10 +116,14 @@ def page_back(d):
 
 def reload_while_thinking(d, point):
     """The person's move, and a reload while the engine thinks about it: the same game comes back, and the
-    engine, started again on it, answers."""
+    engine, started again on it, answers. False when the engine answered before the page could be reloaded
+    (a reply it finds at once); the game then goes on."""
     gid, moves = d.execute_script("return gameId;"), [(m["x"], m["y"]) for m in state(d)["moves"]]
     click_point(d, *point)
-    wait_until(lambda: (state(d) or {}).get("thinking"), 10, f"the engine thinking about {point}")
+    wait_until(lambda: (state(d) or {}).get("thinking") or len(state(d)["moves"]) > len(moves) + 1, 10,
+               f"the engine thinking about {point}")
+    if not state(d).get("thinking"):
+        return False
     d.refresh()
     page_back(d)
     back = state(d)
@@ -129,6 +134,7 @@ def reload_while_thinking(d, point):
                "the engine's reply after the reload")
     print(f"reload while the engine thought: the game {gid} came back with its {len(moves) + 1} stones, "
           "and the engine answered", flush=True)
+    return True
 
 
 def play_to_the_end(d, mode):
@@ -136,17 +142,20 @@ def play_to_the_end(d, mode):
     centre = 7
     near = sorted(((x, y) for x in range(15) for y in range(15)),
                   key=lambda p: (abs(p[0] - centre) + abs(p[1] - centre), p))
+    reloaded = False
     while True:
         wait_until(lambda: person_to_move(d), 20, "the person's turn")
         g = state(d)
         check_moves(g, {1})
         if g["over"]:
+            if not reloaded:
+                fail("the game ended before the engine could be caught thinking for a reload")
             return g
         taken = {(m["x"], m["y"]) for m in g["moves"]}
         point = next(p for p in near if p not in taken)
         before = len(g["moves"])
-        if before == 8:
-            reload_while_thinking(d, point)
+        if before >= 4 and not reloaded:
+            reloaded = reload_while_thinking(d, point)
             continue
         click_point(d, *point)
         wait_until(lambda: len(state(d)["moves"]) > before and person_to_move(d), 20, f"the reply to {point}")
@@ -253,7 +262,7 @@ def run(mode, url, downloads):
         check_record(d, downloads)
 
         # Two engines from a random opening, to the end of their game.
-        new_game(d, "0", "0", 200, "random")
+        new_game(d, "0", "0", 500, "random")  # searches long enough for the page to show their best move
         by = [m["by"] for m in state(d)["moves"]]  # the engines may have played on already
         opened = len(by) - len("".join("o" if b == "opening" else "." for b in by).lstrip("o"))
         if opened < 2 or "opening" in by[opened:]:
