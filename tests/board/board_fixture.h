@@ -1,12 +1,8 @@
 #pragma once
 // The board's tests' fixture: a game registry with stand-in engines (fake_engine.cpp) that
 // takes requests as the server hands them over, and what the tests read of the process table.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,34 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "board_api.h"
+#include "process_table.h"
 
 namespace quintet::board::test {
 
 using nlohmann::json;
+using quintet::test::child_pids;
 
 inline const std::string FakeDir = QUINTET_FAKE_ENGINE_DIR;
 inline const BoardAccess Access{served_hosts("127.0.0.1", 8035), "", ""};
-
-inline std::vector<pid_t> child_pids() {
-    std::vector<pid_t> pids;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr) return pids;
-    while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream children(std::string("/proc/self/task/") + entry->d_name + "/children");
-        pid_t pid;
-        while (children >> pid) {
-            // A zombie has gone: only an orphan this process took on and never reaped is one.
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            const size_t paren = text.rfind(')');
-            if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z') continue;
-            pids.push_back(pid);
-        }
-    }
-    ::closedir(tasks);
-    return pids;
-}
 
 inline bool wait_for(const std::function<bool()>& done,
                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {

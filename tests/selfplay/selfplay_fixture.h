@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "sgf.h"
+#include "process_table.h"
 
 namespace selfplay_test {
 
@@ -60,16 +61,6 @@ inline std::vector<quintet::sgf::GameRecord> read_sgf(const fs::path& path) {
     std::string error;
     EXPECT_TRUE(quintet::sgf::read_games(file_text(path), games, error)) << error;
     return games;
-}
-
-// A process that is not running: no such process, or a zombie waiting for its parent.
-inline bool gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const size_t name_end = text.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < text.size() &&
-           (text[name_end + 2] == 'Z' || text[name_end + 2] == 'X');
 }
 
 class SelfplayMatch : public ::testing::Test {
@@ -130,8 +121,9 @@ protected:
             const pid_t pid = std::stoi(entry.path().filename().string());
             ++seen;
             const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (!gone(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-            EXPECT_TRUE(gone(pid)) << "engine process " << pid << " outlived the runner";
+            while (!quintet::test::process_gone(pid) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            EXPECT_TRUE(quintet::test::process_gone(pid)) << "engine process " << pid << " outlived the runner";
         }
         EXPECT_GE(seen, least);
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "process_table.h"
 
 namespace quintet {
 namespace {
@@ -41,19 +42,9 @@ std::vector<std::string> all_lines(ChildProcess& child) {
     return lines;
 }
 
-// Not running: no such process, or a zombie that is not ours to reap.
-bool gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const size_t name_end = text.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < text.size() &&
-           (text[name_end + 2] == 'Z' || text[name_end + 2] == 'X');
-}
-
 bool gone_within(pid_t pid, std::chrono::milliseconds limit) {
     const auto deadline = after(limit);
-    while (!gone(pid)) {
+    while (!test::process_gone(pid)) {
         if (ChildClock::now() > deadline) return false;
         std::this_thread::sleep_for(5ms);
     }
@@ -113,7 +104,7 @@ TEST(ChildProcess, TellsHowAChildEndedWithoutReapingIt) {
         EXPECT_EQ(how.code, c.expected.code);
         EXPECT_EQ(how.signal, c.expected.signal);
         EXPECT_FALSE(child.reaped);
-        EXPECT_FALSE(gone(sleeper));
+        EXPECT_FALSE(test::process_gone(sleeper));
         kill_child(child);
         EXPECT_TRUE(child.reaped);
         EXPECT_TRUE(gone_within(sleeper, 2000ms)) << "what the child started still runs";
