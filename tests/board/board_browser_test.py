@@ -31,7 +31,7 @@ from board_processes import children, start_board
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from board_page import (choose, click_point, fail, need_browser, new_driver, person_to_move,  # noqa: E402
-                        save_shot, set_viewport, state, stones, wait_until)
+                        press_new_game, save_shot, set_viewport, state, stones, wait_until)
 
 board_exe, engine_exe, chromium, chromedriver, build_dir = sys.argv[1:6]
 need_browser("board_browser", chromium, chromedriver)
@@ -71,12 +71,7 @@ def new_game(d, size, black, white, ms=300, opening="none"):
     else:
         field.clear()
         field.send_keys(str(size))
-    choose(d, "black", black, ms)
-    choose(d, "white", white, ms)
-    Select(d.find_element(By.ID, "opening")).select_by_value(opening)
-    old = d.execute_script("return gameId;")
-    d.find_element(By.ID, "new-game").click()
-    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
+    old = press_new_game(d, black, white, ms, opening)
     if opening == "none" and int(d.find_element(By.ID, "board").get_attribute("data-stones") or 0) != 0:
         fail("a new game does not start empty")
     if old and game_status(url_of(d), old) != 404:

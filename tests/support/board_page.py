@@ -101,3 +101,17 @@ def click_point(d, x, y):
 def person_to_move(d):
     g = state(d)
     return g is not None and not g["thinking"] and (g["over"] or len(g["moves"]) % 2 == 0)
+
+
+def press_new_game(d, black, white, ms, opening="none"):
+    """Chooses the players (a person, or an engine's index with its time a move) and the opening, presses
+    New game and waits for the new game; returns the id of the game it replaced."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    choose(d, "black", black, ms)
+    choose(d, "white", white, ms)
+    Select(d.find_element(By.ID, "opening")).select_by_value(opening)
+    old = d.execute_script("return gameId;")
+    d.find_element(By.ID, "new-game").click()
+    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
+    return old

@@ -30,8 +30,8 @@ TURN_MS = 300
 MARGIN_MS = 1000
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (choose, click_point, fail, need_browser, person_to_move, save_shot,  # noqa: E402
-                        set_viewport, state, wait_until)
+from board_page import (choose, click_point, fail, need_browser, person_to_move, press_new_game,  # noqa: E402
+                        save_shot, set_viewport, state, wait_until)
 import board_page  # noqa: E402
 
 page, chromium, chromedriver, build_dir = sys.argv[1:5]
@@ -71,12 +71,7 @@ def shots_light_and_dark(d, name, sizes=((1280, 800), (390, 844))):
 
 def new_game(d, black, white, ms, opening="none"):
     d.find_element(By.ID, "size15").click()
-    choose(d, "black", black, ms)
-    choose(d, "white", white, ms)
-    Select(d.find_element(By.ID, "opening")).select_by_value(opening)
-    old = d.execute_script("return gameId;")
-    d.find_element(By.ID, "new-game").click()
-    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
+    press_new_game(d, black, white, ms, opening)
 
 
 def check_moves(g, engine_sides):
