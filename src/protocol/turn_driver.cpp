@@ -176,8 +176,11 @@ std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
                 s = -alpha_beta(pos, -alpha - 1, -alpha, root_depth);
                 if (s >= alpha && s != WinScore) s = -alpha_beta(pos, LossScore, -alpha, root_depth);
             }
-            entry.score = s;
             undo_move(pos);
+            // A win that only a cut search claims is no proof: the move keeps the score of
+            // its last complete search, as the moves this iteration does not reach do.
+            if (s == UnprovenWinScore) continue;
+            entry.score = s;
             if (s > alpha) {
                 alpha = s;
                 best = entry.move;

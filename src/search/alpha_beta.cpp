@@ -103,7 +103,8 @@ int32_t alpha_beta(Position& pos, int32_t alpha, int32_t beta, int32_t depth) {
         if (out_of_time()) {
             SearchAborted = true;
             pop_node_list(list);
-            return best;
+            // The moves not reached may hold: losing every finished move proves no loss.
+            return best == LossScore ? UnprovenLossScore : best;
         }
     }
     pop_node_list(list);

@@ -253,11 +253,11 @@ TEST(AlphaBetaMoveLoop, StopOnTimeAndAbortedTurnStores) {
          Nothing,
          {true, Sentinel},
          true},
-        {"stops even after a proven loss",
+        {"losing every finished move proves no loss",
          true,
          false,
          {child_proven(WinScore), child_proven(WinScore)},
-         LossScore,
+         UnprovenLossScore,
          2,
          Nothing,
          {true, Sentinel},
@@ -324,6 +324,34 @@ TEST(AlphaBetaMoveLoop, StopOnTimeAndAbortedTurnStores) {
         expect_best_move(pos.hash, c.best);
         EXPECT_EQ(SearchAborted, c.aborted_after);
     }
+}
+
+// The clock cuts a node after its first move, which loses: the node returns no proof, and
+// its parent, which cuts off on that value, stores none either (a proven win stored here
+// would answer later turns and games).
+TEST(AlphaBetaMoveLoop, ACutNodeProvesNothingToItsParent) {
+    test::fresh_engine_state();
+    settings.live.turn_budget_ms = -20;
+    start_turn_clock();
+    Position pos;
+    test::play(pos, QuietPosition);
+    const uint64_t parent = pos.hash;
+    move_cache_store(pos.move_count, pos.hash, test::tagged("6,6 6,7"));
+    make_move(pos, 6, 6);
+    const uint64_t node = pos.hash;
+    const MoveList node_moves = test::tagged("5,5 5,6");
+    move_cache_store(pos.move_count, pos.hash, node_moves);
+    for (const ScoredMove& m : node_moves) {
+        make_move(pos, m.move.x, m.move.y);
+        tt_store(pos.hash, child_proven(WinScore));
+        undo_move(pos);
+    }
+    undo_move(pos);
+
+    EXPECT_EQ(search_and_check(pos, Alpha, Beta, 2), UnprovenWinScore);
+    EXPECT_TRUE(SearchAborted);
+    expect_stored(node, Nothing);
+    expect_stored(parent, Nothing);
 }
 
 // A horizon node asks the threat search only when its static value lies strictly inside
