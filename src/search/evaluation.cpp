@@ -1,5 +1,7 @@
 #include "search/evaluation.h"
 
+#include "position/forbidden_moves.h"
+#include "protocol/settings.h"
 #include "search/weights.h"
 
 namespace quintet {
@@ -26,8 +28,11 @@ int outcome_test(const Position& pos) {
     if (mover[Four] != 0 || mover[OpenFour] != 0) return 0;
     if (last[OpenFour] != 0) return winner;
     if (last[Four] >= 2) return winner;
+    // Under renju Black cannot block White's four on a point it may not play.
+    if (last[Four] == 1 && even && settings.rule == Rule::Renju && black_cannot_block_four(pos)) return winner;
     if (mover[Three] != 0 || mover[OpenThree] != 0) return 0;
-    if (last[Four] + last[OpenThree] >= 2) return winner;
+    // Under renju Black's open three may have only forbidden points to become an open four.
+    if (last[Four] + last[OpenThree] >= 2) return winner == 1 && settings.rule == Rule::Renju ? 0 : winner;
     return 0;
 }
 

@@ -76,14 +76,14 @@ void check_stones(const Position& pos) {
         fail("move_count, move_stack and threat_stack disagree");
     }
     if (pos.side_to_move != (count % 2 == 0 ? 1 : -1)) fail("side to move does not follow the stone count");
-    static int32_t expected[BoardStride][BoardStride];
+    static int8_t expected[BoardStride][BoardStride];
     std::memset(expected, 0, sizeof expected);
     const int n = settings.board_size;
     for (size_t i = 0; i < count; ++i) {
         const Move m = pos.move_stack[i];
         if (m.x < 0 || m.x >= n || m.y < 0 || m.y >= n) fail("a stone off the board");
         if (expected[m.x][m.y] != 0) fail("a point played twice", std::to_string(m.x) + "," + std::to_string(m.y));
-        expected[m.x][m.y] = i % 2 == 0 ? 1 : -1;
+        expected[m.x][m.y] = static_cast<int8_t>(i % 2 == 0 ? 1 : -1);
     }
     if (std::memcmp(expected, pos.cells, sizeof expected) != 0) fail("cells differ from the move stack");
 }
