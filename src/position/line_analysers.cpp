@@ -266,8 +266,9 @@ void count_board_line(ThreatSummary& summary, const Position& pos, int x, int y,
             tally(t, exact_slot(l.own, l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1, l.bit - 1), delta);
             tally(t, exact_slot(l.own, l.bit + 1, l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1), delta);
         } else {
-            tally(t, exact_slot(l.own, l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1,
-                                l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1),
+            tally(t,
+                  exact_slot(l.own, l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1,
+                             l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1),
                   delta);
         }
         summary = summary_of_lanes(t);
