@@ -47,9 +47,16 @@ inline PointLine read_point_line(const LineBits& lines, int x, int y, int side) 
     return line;
 }
 
+// The cells of the window through the point (at most 5 either side, up to the nearest
+// blocked cells), and of the halves either side of it (at most 6 cells each).
+inline int through_first(const PointLine& l) { return l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1; }
+inline int through_last(const PointLine& l) { return l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1; }
+inline int behind_first(const PointLine& l) { return l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1; }
+inline int ahead_last(const PointLine& l) { return l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1; }
+
 inline uint32_t through_code(const PointLine& l, int& start) {
-    start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
-    const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
+    start = through_first(l);
+    const int end = through_last(l);
     return window_code(l.own, start, end - start + 1);
 }
 
@@ -66,9 +73,9 @@ inline uint32_t view_kinds(const PointLine& l) {
     const uint32_t code = through_code(l, start);
     const uint32_t empty_kind = MirroredSlotTable[code];
     const uint32_t stone_kind = MirroredSlotTable[code | (uint32_t{1} << (l.bit - start))];
-    const int behind_start = l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1;
+    const int behind_start = behind_first(l);
     const uint32_t behind = WindowSlotTable[window_code(l.own, behind_start, l.bit - behind_start)];
-    const int ahead_end = l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1;
+    const int ahead_end = ahead_last(l);
     const uint32_t ahead = MirroredSlotTable[window_code(l.own, l.bit + 1, ahead_end - l.bit)];
     return empty_kind | stone_kind << 4 | behind << 8 | ahead << 12;
 }
@@ -119,16 +126,14 @@ inline uint32_t exact_slot(uint64_t own, int first, int last) {
 
 // view_kinds under exact five: the same windows, each judged with what lies past its ends.
 inline uint32_t exact_view_kinds(const PointLine& l) {
-    const int start = l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1;
-    const int end = l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1;
+    const int start = through_first(l);
+    const int end = through_last(l);
     const uint32_t guards = guards_of(l.own, start, end);
     const uint32_t code = window_code(l.own, start, end - start + 1);
     const uint32_t empty_kind = exact_slots[guards][code];
     const uint32_t stone_kind = exact_slots[guards][code | (uint32_t{1} << (l.bit - start))];
-    const int behind_start = l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1;
-    const uint32_t behind = exact_slot(l.own, behind_start, l.bit - 1);
-    const int ahead_end = l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1;
-    const uint32_t ahead = exact_slot(l.own, l.bit + 1, ahead_end);
+    const uint32_t behind = exact_slot(l.own, behind_first(l), l.bit - 1);
+    const uint32_t ahead = exact_slot(l.own, l.bit + 1, ahead_last(l));
     return empty_kind | stone_kind << 4 | behind << 8 | ahead << 12;
 }
 
@@ -263,21 +268,18 @@ void count_board_line(ThreatSummary& summary, const Position& pos, int x, int y,
     KindLanes t = lanes_of(summary);
     if (line_rule.exact[colour_index(side)]) {
         if (pos.cells[x][y] == -side) {
-            tally(t, exact_slot(l.own, l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1, l.bit - 1), delta);
-            tally(t, exact_slot(l.own, l.bit + 1, l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1), delta);
+            tally(t, exact_slot(l.own, behind_first(l), l.bit - 1), delta);
+            tally(t, exact_slot(l.own, l.bit + 1, ahead_last(l)), delta);
         } else {
-            tally(t,
-                  exact_slot(l.own, l.bit - 5 > l.below + 1 ? l.bit - 5 : l.below + 1,
-                             l.bit + 5 < l.above - 1 ? l.bit + 5 : l.above - 1),
-                  delta);
+            tally(t, exact_slot(l.own, through_first(l), through_last(l)), delta);
         }
         summary = summary_of_lanes(t);
         return;
     }
     if (pos.cells[x][y] == -side) {
-        const int behind_start = l.bit - 6 > l.below + 1 ? l.bit - 6 : l.below + 1;
+        const int behind_start = behind_first(l);
         tally(t, WindowSlotTable[window_code(l.own, behind_start, l.bit - behind_start)], delta);
-        const int ahead_end = l.bit + 6 < l.above - 1 ? l.bit + 6 : l.above - 1;
+        const int ahead_end = ahead_last(l);
         tally(t, MirroredSlotTable[window_code(l.own, l.bit + 1, ahead_end - l.bit)], delta);
     } else {
         tally(t, through_empty_kind(l), delta);  // the rows hold the point's own stone, if any
