@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 
@@ -71,14 +70,7 @@ TEST_P(RuleLines, AStoneAddsWhatWinsUnderTheRule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RuleLines, testing::ValuesIn(line_cases),
-                         [](const testing::TestParamInfo<LineCase>& param_info) {
-                             std::string name;
-                             for (const char* p = param_info.param.name; *p; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, RuleLines, testing::ValuesIn(line_cases), test::by_case_name);
 
 // Played move by move: a six ends the game only for a colour that wins with five or more.
 TEST(RuleLines, ASixInAGameEndsItOnlyWhereItWins) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "position/rules.h"
+#include "test_support.h"
 
 using namespace quintet;
 
@@ -157,14 +157,7 @@ TEST_P(ForbiddenPoints, SameInAWiderGrid) {
     EXPECT_EQ(points_text(forbidden_points(StoneGrid{wide.data(), Stride, board.size}, Rule::Renju)), board.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renju, ForbiddenPoints, testing::ValuesIn(forbidden_cases),
-                         [](const testing::TestParamInfo<ForbiddenCase>& param_info) {
-                             std::string name;
-                             for (const char* p = param_info.param.name; *p; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Renju, ForbiddenPoints, testing::ValuesIn(forbidden_cases), test::by_case_name);
 
 // White's stone where Black's two lines cross: read as Black's, it would be a double three.
 TEST(ForbiddenKind, OccupiedAndOffBoardPointsAreNotForbidden) {
