@@ -46,17 +46,12 @@ bool black_forbidden(const Position& pos, int x, int y) {
     return forbidden_kind(grid, Rule::Renju, x, y) != Forbidden::None;
 }
 
-size_t drop_forbidden_points(const Position& pos, ScoredMove* list, size_t count) {
-    if (!black_lists_need_check(pos)) return count;
+size_t remove_forbidden_points(const Position& pos, ScoredMove* list, size_t count) {
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!black_forbidden(pos, list[i].move.x, list[i].move.y)) list[kept++] = list[i];
     }
     return kept;
-}
-
-void drop_forbidden_points(const Position& pos, MoveList& list) {
-    list.resize(drop_forbidden_points(pos, list.data(), list.size()));
 }
 
 bool black_cannot_block_four(const Position& pos) {

@@ -17,10 +17,18 @@ inline bool black_lists_need_check(const Position& pos) {
 // Whether Black (+1) may not play the empty point (x, y) under renju.
 bool black_forbidden(const Position& pos, int x, int y);
 
-// Drops the points Black may not play from the list, keeping the order of the rest;
-// returns the new length. Leaves the list alone unless black_lists_need_check.
-size_t drop_forbidden_points(const Position& pos, ScoredMove* list, size_t count);
-void drop_forbidden_points(const Position& pos, MoveList& list);
+// Removes the points Black may not play from the list, keeping the order of the rest;
+// returns the new length.
+size_t remove_forbidden_points(const Position& pos, ScoredMove* list, size_t count);
+
+// The same where black_lists_need_check, and nothing otherwise: inline, so that under
+// another rule a list costs one test.
+inline size_t drop_forbidden_points(const Position& pos, ScoredMove* list, size_t count) {
+    return black_lists_need_check(pos) ? remove_forbidden_points(pos, list, count) : count;
+}
+inline void drop_forbidden_points(const Position& pos, MoveList& list) {
+    list.resize(drop_forbidden_points(pos, list.data(), list.size()));
+}
 
 // Under renju, Black to move facing White's four: whether every point that completes
 // White's five is one Black may not play (so White wins). False when there is none.

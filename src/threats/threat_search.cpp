@@ -39,7 +39,7 @@ bool threat_search(Position& pos, bool attacker_to_move) {
     }
     // The filters judge each point alone, so dropping Black's forbidden points after them
     // keeps the same points as before them, at less cost.
-    if (black_lists_need_check(pos)) list.size = drop_forbidden_points(pos, entries, list.size);
+    list.size = drop_forbidden_points(pos, entries, list.size);
     if (list.size == 0) {
         pop_node_list(list);
         return false;
