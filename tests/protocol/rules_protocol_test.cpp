@@ -118,7 +118,8 @@ TEST(RuleProtocol, TheRuleHoldsAcrossResets) {
 }
 
 // Positions where the point that looks best to Black, or is its only block, is forbidden:
-// under renju Black's reply is an empty point on the board that it may play.
+// under renju Black's reply is an empty point on the board that it may play, after a
+// search and without one (a turn limit of 150 ms leaves no time to search).
 TEST(RuleProtocol, BlackNeverRepliesOnAForbiddenPoint) {
     const struct {
         const char* name;
@@ -131,22 +132,43 @@ TEST(RuleProtocol, BlackNeverRepliesOnAForbiddenPoint) {
         {"the only block of White's four", "3,3 4,6 3,4 5,6 3,5 6,6 3,7 12,0 3,8 12,14 8,6 14,7 2,6 7,6", 3, 6},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<int8_t> cells(15 * 15, 0);
-        const std::vector<Stone> stones = stones_of(c.position);
-        for (size_t i = 0; i < stones.size(); ++i) cells[stones[i].x * 15 + stones[i].y] = i % 2 == 0 ? 1 : -1;
-        const StoneGrid grid{cells.data(), 15, 15};
-        ASSERT_NE(forbidden_kind(grid, Rule::Renju, c.forbidden_x, c.forbidden_y), Forbidden::None);
+        for (const char* turn_ms : {"1000", "150"}) {
+            SCOPED_TRACE(std::string(c.name) + ", INFO timeout_turn " + turn_ms);
+            std::vector<int8_t> cells(15 * 15, 0);
+            const std::vector<Stone> stones = stones_of(c.position);
+            for (size_t i = 0; i < stones.size(); ++i) cells[stones[i].x * 15 + stones[i].y] = i % 2 == 0 ? 1 : -1;
+            const StoneGrid grid{cells.data(), 15, 15};
+            ASSERT_NE(forbidden_kind(grid, Rule::Renju, c.forbidden_x, c.forbidden_y), Forbidden::None);
 
+            Engine engine;
+            EXPECT_EQ(engine.ask(std::string("INFO rule 4\nINFO timeout_turn ") + turn_ms + "\nSTART 15"), "OK");
+            const std::string reply = engine.ask(board_block(c.position));
+            int x = -1, y = -1;
+            char comma = 0;
+            std::istringstream read(reply);
+            ASSERT_TRUE(read >> x >> comma >> y && comma == ',' && x >= 0 && x < 15 && y >= 0 && y < 15) << reply;
+            EXPECT_EQ(cells[x * 15 + y], 0) << reply << " is taken";
+            EXPECT_EQ(forbidden_kind(grid, Rule::Renju, x, y), Forbidden::None) << reply;
+        }
+    }
+}
+
+// A 6 x 6 board with two empty points, both making six for Black: under freestyle Black wins
+// there, under renju it has no point it may play and says ERROR.
+TEST(RuleProtocol, NoPointBlackMayPlayIsAnError) {
+    const char* const position =
+        "0,0 1,2 0,1 1,3 0,2 1,4 0,4 1,5 0,5 2,0 1,0 2,1 1,1 2,2 2,4 2,3 2,5 3,1 3,0 3,3 3,2 3,4 4,1 3,5 5,0 4,0 "
+        "5,1 4,2 5,2 4,3 5,4 4,4 5,5 4,5";
+    for (const int rule : {0, 4}) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
         Engine engine;
-        EXPECT_EQ(engine.ask("INFO rule 4\nINFO timeout_turn 1000\nSTART 15"), "OK");
-        const std::string reply = engine.ask(board_block(c.position));
-        int x = -1, y = -1;
-        char comma = 0;
-        std::istringstream read(reply);
-        ASSERT_TRUE(read >> x >> comma >> y && comma == ',' && x >= 0 && x < 15 && y >= 0 && y < 15) << reply;
-        EXPECT_EQ(cells[x * 15 + y], 0) << reply << " is taken";
-        EXPECT_EQ(forbidden_kind(grid, Rule::Renju, x, y), Forbidden::None) << reply;
+        EXPECT_EQ(engine.ask("INFO rule " + std::to_string(rule) + "\nSTART 6"), "OK");
+        const std::string reply = engine.ask(board_block(position));
+        if (rule == 0) {
+            EXPECT_TRUE(reply == "0,3" || reply == "5,3") << reply;
+        } else {
+            EXPECT_EQ(reply, "ERROR");
+        }
     }
 }
 
