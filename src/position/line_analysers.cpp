@@ -183,7 +183,7 @@ inline uint32_t wide_neighbourhood(const LineBits& lines, const LineSpot& at) {
 }
 
 template <int D>
-uint32_t ruled_line_kinds(const LineBits& lines, int x, int y) {
+inline uint32_t ruled_line_kinds(const LineBits& lines, int x, int y) {
     const uint32_t key = wide_neighbourhood<D>(lines, line_spot<D>(x, y));
     NeighbourhoodKinds& memo = kinds_memo[(key * 2654435761u) >> (32 - KindsMemoBits)];
     if (memo.key == key + 1) return memo.kinds;
@@ -195,8 +195,6 @@ uint32_t ruled_line_kinds(const LineBits& lines, int x, int y) {
 
 template <int D>
 inline uint32_t line_kinds(const LineBits& lines, int x, int y) {
-    if (line_rule.any_exact) [[unlikely]]
-        return ruled_line_kinds<D>(lines, x, y);
     const uint32_t key = neighbourhood<D>(lines, line_spot<D>(x, y));
     NeighbourhoodKinds& memo = kinds_memo[(key * 2654435761u) >> (32 - KindsMemoBits)];
     if (memo.key == key + 1) return memo.kinds;
@@ -205,19 +203,35 @@ inline uint32_t line_kinds(const LineBits& lines, int x, int y) {
     return memo.kinds;
 }
 
-// A line read again only when its stones changed since the entry was filled.
-template <int D>
+// A line read again only when its stones changed since the entry was filled. `Ruled`:
+// the kinds by a rule that needs exactly five for some colour.
+template <int D, bool Ruled>
 inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
     const uint64_t key = lines.key[D][line_spot<D>(x, y).line];
     if (key == e.key[D]) [[likely]]
         return;
     e.key[D] = key;
     const uint32_t old_kinds = e.kinds[D];
-    const uint32_t kinds = line_kinds<D>(lines, x, y);
+    const uint32_t kinds = Ruled ? ruled_line_kinds<D>(lines, x, y) : line_kinds<D>(lines, x, y);
     if (kinds == old_kinds) return;  // the change was too far from the point to matter
     replace_line_change(e, 0, old_kinds & 0xffff, kinds & 0xffff);
     replace_line_change(e, 1, old_kinds >> 16, kinds >> 16);
     e.kinds[D] = kinds;
+}
+
+template <bool Ruled>
+inline const PointEffect& refreshed_point_effect(const Position& pos, int x, int y) {
+    PointEffect& e = pos.effects.at[x * BoardStride + y];
+    refresh_line<0, Ruled>(e, pos.lines, x, y);
+    refresh_line<1, Ruled>(e, pos.lines, x, y);
+    refresh_line<2, Ruled>(e, pos.lines, x, y);
+    refresh_line<3, Ruled>(e, pos.lines, x, y);
+    return e;
+}
+
+// Out of line and reached by a tail call, so that the freestyle path keeps its code.
+[[gnu::noinline]] const PointEffect& ruled_point_effect(const Position& pos, int x, int y) {
+    return refreshed_point_effect<true>(pos, x, y);
 }
 
 }  // namespace
@@ -247,12 +261,9 @@ void forget_point_effects(PointEffects& effects) {
 }
 
 const PointEffect& point_effect(const Position& pos, int x, int y) {
-    PointEffect& e = pos.effects.at[x * BoardStride + y];
-    refresh_line<0>(e, pos.lines, x, y);
-    refresh_line<1>(e, pos.lines, x, y);
-    refresh_line<2>(e, pos.lines, x, y);
-    refresh_line<3>(e, pos.lines, x, y);
-    return e;
+    if (line_rule.any_exact) [[unlikely]]
+        return ruled_point_effect(pos, x, y);
+    return refreshed_point_effect<false>(pos, x, y);
 }
 
 ThreatSummary summary_with(const ThreatSummary& summary, const PointEffect& e, int colour, int side) {
