@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,24 @@ TEST_F(SelfplayMatch, EnginesThatTalkBesidesTheirMovesAreScoredNormally) {
     EXPECT_NE(run.out.find("\nforfeits: none\n"), std::string::npos) << run.out;
     const std::vector<std::string> games = game_lines(run.out);
     ASSERT_EQ(games.size(), 4u) << run.out;
-    for (const std::string& game : games) EXPECT_NE(ending_of(game).find(" five"), std::string::npos) << game;
+    for (const std::string& game : games) EXPECT_EQ(ending_of(game).rfind("five in a row: ", 0), 0u) << game;
 
-    // Their lines, start-up ones too, are in the log; each move's last MESSAGE is its comment.
+    // The log has both directions of the protocol, start-up too, and the engines' standard
+    // error; each move's last MESSAGE is its comment.
     const std::string logged = file_text(log);
-    for (const char* said : {"engine1 said: MESSAGE stand-in engine here", "engine2 said: DEBUG reading the protocol",
-                             "engine1 said: MESSAGE thinking about move 1", "engine2 said: DEBUG board read"})
-        EXPECT_NE(logged.find(said), std::string::npos) << said;
+    for (const char* said :
+         {"engine1 [0-9]+ ms > MESSAGE stand-in engine here", "engine2 [0-9]+ ms > DEBUG reading the protocol",
+          "engine1 [0-9]+ ms > MESSAGE thinking about move 1", "engine2 [0-9]+ ms > DEBUG board read",
+          "engine1 [0-9]+ ms < START 15", "engine2 [0-9]+ ms < INFO timeout_turn 2000",
+          "engine1 [0-9]+ ms < INFO max_memory 367001600", "engine2 [0-9]+ ms ! stand-in at move 2"})
+        EXPECT_TRUE(std::regex_search(logged, std::regex(said))) << said;
+    // On the runner's standard error, each line of theirs names the engine and the game.
+    for (int g = 1; g <= 4; ++g)
+        for (const char* engine : {"engine1", "engine2"})
+            EXPECT_NE(run.err.find("[" + std::string(engine) + ", game " + std::to_string(g) + "] stand-in at move 1\n"),
+                      std::string::npos)
+                << run.err;
+    EXPECT_NE(run.err.find("[engine1, before the games] stand-in starting\n"), std::string::npos) << run.err;
     const auto records = read_sgf(sgf);
     ASSERT_EQ(records.size(), 4u);
     for (const auto& record : records) {
@@ -85,14 +97,16 @@ TEST_F(SelfplayMatch, AFaultDuringAGameForfeitsIt) {
         const char* name;
         std::string engine1;
         const char* ending;
+        const char* words;
         std::string detail;
         const char* result_code;  // engine2 wins as White in game 1 and as Black in game 2
     };
     const Case cases[] = {
-        {"crashes", stand_in("--crash-at 2 --spawn"), "crash",
+        {"crashes", stand_in("--crash-at 2 --spawn"), "crash", "engine1 crashed: engine2 wins",
          "engine1 was killed by signal 6 (SIGABRT) instead of replying", "F"},
-        {"hangs", stand_in("--hang-at 2 --spawn"), "time", "engine1 no reply within 3000 ms", "T"},
-        {"refuses", stand_in("--error-at 2"), "error",
+        {"hangs", stand_in("--hang-at 2 --spawn"), "time", "engine1 ran out of time: engine2 wins",
+         "engine1 no reply within 3000 ms", "T"},
+        {"refuses", stand_in("--error-at 2"), "error", "engine1 refused to move: engine2 wins",
          "engine1 answered the move request with \"ERROR no move from me\"", "F"},
     };
     for (const Case& c : cases) {
@@ -107,7 +121,7 @@ TEST_F(SelfplayMatch, AFaultDuringAGameForfeitsIt) {
         const std::vector<std::string> games = game_lines(run.out);
         ASSERT_EQ(games.size(), 2u) << run.out;
         for (const std::string& game : games) {
-            EXPECT_EQ(ending_of(game), std::string("engine2 ") + c.ending) << game;
+            EXPECT_EQ(ending_of(game), c.words) << game;
             EXPECT_NE(game.find("(" + c.detail + ")"), std::string::npos) << game;
         }
         EXPECT_NE(run.out.find(std::string("\nforfeits: engine1 ") + c.ending + " 2\n"), std::string::npos) << run.out;

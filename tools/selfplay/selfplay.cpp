@@ -407,7 +407,9 @@ int main(int argc, char** argv) {
             const Json game = game_json(finished);
             update_json(json, &game, summary("running"));
         }
-        held.emplace(index, Held{std::move(finished), line});
+        // The log has the game's result without the counts so far, which follow the order
+        // the games end in, so that it is the same at any concurrency.
+        held.emplace(index, Held{std::move(finished), line.substr(0, line.find(" | "))});
         settle(index);
         return decision == Decision::None;
     };
