@@ -51,9 +51,9 @@ TEST(EngineSpec, CommandLinesKeepTheSpacesTheyQuote) {
 TEST(EngineSpec, FieldsSetTheEnginesOwnSettings) {
     EngineSpec spec;
     std::string error;
-    ASSERT_TRUE(apply_engine_fields({"turn_ms=300", "game_ms=0", "max_memory=0", "info.hash=64", "info.threads=2",
-                                     "info.hash=128"},
-                                    true, spec, error))
+    ASSERT_TRUE(apply_engine_fields(
+        {"turn_ms=300", "game_ms=0", "max_memory=0", "info.hash=64", "info.threads=2", "info.hash=128"}, true, spec,
+        error))
         << error;
     EXPECT_EQ(spec.turn_ms, 300);
     EXPECT_EQ(spec.game_ms, 0);

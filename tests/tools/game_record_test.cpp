@@ -14,8 +14,8 @@ namespace quintet::selfplay {
 namespace {
 
 const std::string Players[2] = {"engine1 (pbrain-quintet)", "engine2 (other)"};
-const RecordHeading Heading{{"engine1", "engine2"}, "2025-06-01", "selfplay round-robin of 3 engines",
-                            "game 12, engine1 vs engine2"};
+const RecordHeading Heading{
+    {"engine1", "engine2"}, "2025-06-01", "selfplay round-robin of 3 engines", "game 12, engine1 vs engine2"};
 
 // Distinct points near the centre; a game takes its opening and then its moves from the front.
 const std::vector<Point> Points = {{7, 7}, {8, 7}, {7, 8}, {6, 6}, {9, 9}, {5, 5}, {8, 9}, {10, 10}, {6, 8}, {4, 4}};
@@ -55,16 +55,15 @@ TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
          "W+F", "engine2 played an illegal move: engine1 wins (replied \"15,3\", off the 15x15 board after 3 ms)"},
         {"three stones, engine2 first, board full", played(3, 1, 6, -1, Ending::FullBoard), "engine1 (pbrain-quintet)",
          "0", "the board is full: draw"},
-        {"three stones, engine2 first, adjudicated", played(3, 1, 6, -1, Ending::DrawAfter),
-         "engine1 (pbrain-quintet)", "0", "adjudicated at 9 moves: draw"},
+        {"three stones, engine2 first, adjudicated", played(3, 1, 6, -1, Ending::DrawAfter), "engine1 (pbrain-quintet)",
+         "0", "adjudicated at 9 moves: draw"},
         {"no opening, engine2 first, engine1 late", played(0, 1, 4, 1, Ending::Time, "no reply within 1300 ms"),
          "engine2 (other)", "B+T", "engine1 ran out of time: engine2 wins (no reply within 1300 ms)"},
         {"engine2 refuses", played(2, 0, 5, 0, Ending::Error, "answered the move request with \"ERROR\""),
          "engine1 (pbrain-quintet)", "B+F",
          "engine2 refused to move: engine1 wins (answered the move request with \"ERROR\")"},
         {"engine2 exits", played(1, 1, 2, 0, Ending::Crash, "exited with status 0 instead of replying"),
-         "engine1 (pbrain-quintet)", "B+F",
-         "engine2 crashed: engine1 wins (exited with status 0 instead of replying)"},
+         "engine1 (pbrain-quintet)", "B+F", "engine2 crashed: engine1 wins (exited with status 0 instead of replying)"},
         {"engine1 does not start", played(2, 0, 0, 1, Ending::NoStart, "answered START with \"ERROR\""),
          "engine1 (pbrain-quintet)", "W+F", "engine1 did not start: engine2 wins (answered START with \"ERROR\")"},
     };

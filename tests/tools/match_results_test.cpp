@@ -24,8 +24,7 @@ FinishedGame game(int id, int points, int moves = 9) {
     GameResult& r = g.result;
     r.first = g.task.first;
     r.opening = {{7, 7}, {8, 8}};
-    for (int i = 0; i < moves; ++i)
-        r.moves.push_back(MoveRecord{(r.first + i) % 2, Point{i, 0}, 10 + i + id, ""});
+    for (int i = 0; i < moves; ++i) r.moves.push_back(MoveRecord{(r.first + i) % 2, Point{i, 0}, 10 + i + id, ""});
     r.stones = static_cast<int>(r.opening.size()) + moves;
     r.winner = points == 1 ? -1 : points == 2 ? 0 : 1;
     r.ending = points == 1 ? Ending::DrawAfter : r.winner == 1 && id == 3 ? Ending::Time : Ending::Five;
@@ -97,8 +96,8 @@ TEST(MatchResults, TheResultsFileIsValidJsonAfterEveryWrite) {
     run.engines.resize(3);
     JsonFile file;
     // A summary that grows, then shrinks again: the file stays whole either way.
-    const Json summaries[] = {{{"state", "running"}}, {{"state", "running"}, {"pad", std::string(500, 'x')}},
-                              {{"state", "finished"}}};
+    const Json summaries[] = {
+        {{"state", "running"}}, {{"state", "running"}, {"pad", std::string(500, 'x')}}, {{"state", "finished"}}};
     ASSERT_TRUE(open_json(file, path.string(), run_json(run), summaries[0]));
     EXPECT_FALSE(read().is_discarded());
     for (int i = 0; i < 3; ++i) {

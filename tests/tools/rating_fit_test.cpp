@@ -33,8 +33,8 @@ TEST(RatingFit, ResultsThatThreeRatingsPredictGiveThemBack) {
     const double sum = 0.75 * 0.9 + 0.75 * 0.75 + 0.9 * 0.75;
     const double r_ab = 1.65 / sum, r_bc = 1.65 / sum, r_ac = 1.5 / sum;
     const double all = r_ab + r_bc + r_ac;
-    EXPECT_NEAR(difference_margin(list, 0, 1), z * std::sqrt(r_ab) / elo, 1e-6);  // 316.25
-    EXPECT_NEAR(difference_margin(list, 0, 2), z * std::sqrt(r_ac) / elo, 1e-6);  // 301.53
+    EXPECT_NEAR(difference_margin(list, 0, 1), z * std::sqrt(r_ab) / elo, 1e-6);                  // 316.25
+    EXPECT_NEAR(difference_margin(list, 0, 2), z * std::sqrt(r_ac) / elo, 1e-6);                  // 301.53
     EXPECT_NEAR(list.ratings[0].margin, z * std::sqrt((r_ab + r_ac) / 3 - all / 9) / elo, 1e-6);  // 176.97
     EXPECT_NEAR(list.ratings[1].margin, z * std::sqrt((r_ab + r_bc) / 3 - all / 9) / elo, 1e-6);  // 185.33
     EXPECT_NEAR(list.ratings[2].margin, list.ratings[0].margin, 1e-6);
@@ -83,8 +83,8 @@ TEST(RatingFit, EnginesTheResultsCannotPlaceAreNotRated) {
         EXPECT_NEAR(list.ratings[e].margin, alone.ratings[e].margin, 1e-6);
     }
     // An engine that won every game is above the rest, however lopsided.
-    const RatingList sweep = fit_ratings(3, {{0, 1, {5, 0, 0}, std::nullopt}, {0, 2, {5, 0, 0}, std::nullopt},
-                                             {1, 2, {2, 1, 2}, std::nullopt}});
+    const RatingList sweep = fit_ratings(
+        3, {{0, 1, {5, 0, 0}, std::nullopt}, {0, 2, {5, 0, 0}, std::nullopt}, {1, 2, {2, 1, 2}, std::nullopt}});
     EXPECT_EQ(sweep.ratings[0].elo, std::numeric_limits<double>::infinity());
     EXPECT_NEAR(sweep.ratings[1].elo, 0, 1e-9);
     EXPECT_NEAR(sweep.ratings[2].elo, 0, 1e-9);

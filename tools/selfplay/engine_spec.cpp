@@ -83,8 +83,7 @@ bool split_command_line(const std::string& text, std::vector<std::string>& words
     return true;
 }
 
-bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, EngineSpec& spec,
-                         std::string& error) {
+bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, EngineSpec& spec, std::string& error) {
     for (const std::string& field : fields) {
         const size_t equals = field.find('=');
         if (equals == std::string::npos || equals == 0) {

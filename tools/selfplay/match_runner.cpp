@@ -18,7 +18,7 @@ MatchRun run_games(int games, int concurrency, const std::function<GameResult(in
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::pair<int, GameResult>> finished;  // in the order they ended
-    int next = 0;                                    // the next game to begin
+    int next = 0;                                     // the next game to begin
     int workers_left = std::min(concurrency, games);
 
     // Each worker takes the next game until there is none or the run is to stop.

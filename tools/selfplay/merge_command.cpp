@@ -121,7 +121,8 @@ int merge_main(int argc, char** argv) {
         RunInfo merged = run;
         merged.shard = 1;
         merged.shards = 1;
-        const Json summary = summary_json(board, field, run.sprt, decision, missing > 0 ? "merged, incomplete" : "merged");
+        const Json summary =
+            summary_json(board, field, run.sprt, decision, missing > 0 ? "merged, incomplete" : "merged");
         if (!open_json(file, out_path, run_json(merged), summary)) return fail("cannot write " + out_path);
         for (const auto& [id, game] : games) {
             const Json g = game_json(game.first);

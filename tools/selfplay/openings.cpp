@@ -169,10 +169,14 @@ Opening transformed(const Opening& opening, int size, int symmetry) {
 }
 
 const char* symmetry_name(int symmetry) {
-    static const char* const names[Symmetries] = {"as given",           "turned 90",
-                                                  "turned 180",         "turned 270",
-                                                  "mirrored left-right", "mirrored top-bottom",
-                                                  "mirrored on the diagonal", "mirrored on the other diagonal"};
+    static const char* const names[Symmetries] = {"as given",
+                                                  "turned 90",
+                                                  "turned 180",
+                                                  "turned 270",
+                                                  "mirrored left-right",
+                                                  "mirrored top-bottom",
+                                                  "mirrored on the diagonal",
+                                                  "mirrored on the other diagonal"};
     return symmetry >= 0 && symmetry < Symmetries ? names[symmetry] : "?";
 }
 

@@ -77,7 +77,8 @@ std::vector<std::vector<bool>> reach(int engines, const std::vector<PairResults>
     for (int k = 0; k < engines; ++k)
         for (int i = 0; i < engines; ++i)
             for (int j = 0; j < engines; ++j)
-                if (r[static_cast<size_t>(i)][static_cast<size_t>(k)] && r[static_cast<size_t>(k)][static_cast<size_t>(j)])
+                if (r[static_cast<size_t>(i)][static_cast<size_t>(k)] &&
+                    r[static_cast<size_t>(k)][static_cast<size_t>(j)])
                     r[static_cast<size_t>(i)][static_cast<size_t>(j)] = true;
     return r;
 }
@@ -203,6 +204,9 @@ RatingList fit_ratings(int engines, const std::vector<PairResults>& results) {
             v = static_cast<double>(g.wins) * (1 - p) * (1 - p) + static_cast<double>(g.draws) * (0.5 - p) * (0.5 - p) +
                 static_cast<double>(g.losses) * p * p;
         }
+        // Results that all sit on their expectation (one game pair of 1.5 at E = 3/4, say)
+        // show no spread: the binomial one stands in, so that no interval is a point.
+        if (v <= 0) v = e.games * p * (1 - p);
         meat[e.i][e.i] += v;
         meat[e.j][e.j] += v;
         meat[e.i][e.j] -= v;

@@ -8,7 +8,8 @@
 // of the results about the fitted scores, game by game, or game pair by game pair when the
 // games were played in pairs. So draws, which make results vary less than E (1 - E) says, and
 // paired openings, which cancel the colours' bias inside a pair, narrow the interval as they
-// narrow a pair's own; for two engines it is the pair's Elo interval to first order.
+// narrow a pair's own; for two engines it is the pair's Elo interval to first order. A pair
+// whose results all equal their expectation shows no spread; its binomial spread is used.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -87,10 +87,9 @@ Json run_json(const RunInfo& run) {
     s["schedule_games"] = run.schedule_games;
     s["shard"] = {{"index", run.shard}, {"count", run.shards}};
     if (run.sprt)
-        s["sprt"] = {{"elo0", run.sprt->elo0}, {"elo1", run.sprt->elo1}, {"alpha", run.sprt->alpha},
-                     {"beta", run.sprt->beta}};
-    else
-        s["sprt"] = nullptr;
+        s["sprt"] = {
+            {"elo0", run.sprt->elo0}, {"elo1", run.sprt->elo1}, {"alpha", run.sprt->alpha}, {"beta", run.sprt->beta}};
+    else s["sprt"] = nullptr;
     j["settings"] = s;
     Json engines = Json::array();
     for (const EngineSpec& e : run.engines) {
@@ -129,11 +128,10 @@ bool run_from_json(const Json& j, RunInfo& run, std::string& error) {
     std::string tournament;
     if (!read(s, "tournament", tournament, error) || !read(s, "size", run.config.size, error) ||
         !read(s, "rule", run.config.rule_name, error) || !read(s, "tolerance_ms", run.config.tolerance_ms, error) ||
-        !read(s, "draw_after", run.config.draw_after, error) ||
-        !read(s, "games_per_pair", run.games_per_pair, error) || !read(s, "paired", run.paired, error) ||
-        !read(s, "openings", run.openings, error) || !read(s, "openings_hash", run.openings_hash, error) ||
-        !read(s, "shuffle", run.shuffle, error) || !read(s, "seed", run.seed, error) ||
-        !read(s, "schedule_games", run.schedule_games, error))
+        !read(s, "draw_after", run.config.draw_after, error) || !read(s, "games_per_pair", run.games_per_pair, error) ||
+        !read(s, "paired", run.paired, error) || !read(s, "openings", run.openings, error) ||
+        !read(s, "openings_hash", run.openings_hash, error) || !read(s, "shuffle", run.shuffle, error) ||
+        !read(s, "seed", run.seed, error) || !read(s, "schedule_games", run.schedule_games, error))
         return false;
     bool known = false;
     for (const Format f : {Format::Match, Format::RoundRobin, Format::Gauntlet})
@@ -311,8 +309,8 @@ bool game_from_json(const Json& j, FinishedGame& finished, std::string& error) {
     return true;
 }
 
-Json summary_json(const Scoreboard& board, const Field& field, const std::optional<SprtTest>& test,
-                  Decision decision, const std::string& state) {
+Json summary_json(const Scoreboard& board, const Field& field, const std::optional<SprtTest>& test, Decision decision,
+                  const std::string& state) {
     Json j;
     j["state"] = state;
     j["games_counted"] = board.counted;
@@ -322,7 +320,8 @@ Json summary_json(const Scoreboard& board, const Field& field, const std::option
         const PairTally& t = board.pairs[p];
         Json pair;
         pair["engines"] = {t.engines[0], t.engines[1]};
-        pair["names"] = {field.labels[static_cast<size_t>(t.engines[0])], field.labels[static_cast<size_t>(t.engines[1])]};
+        pair["names"] = {field.labels[static_cast<size_t>(t.engines[0])],
+                         field.labels[static_cast<size_t>(t.engines[1])]};
         pair["wins"] = t.games.wins;
         pair["draws"] = t.games.draws;
         pair["losses"] = t.games.losses;
@@ -344,19 +343,21 @@ Json summary_json(const Scoreboard& board, const Field& field, const std::option
         for (int k = 0; k < Endings; ++k)
             if (e.forfeits[k] > 0) forfeits[ending_word(static_cast<Ending>(k))] = e.forfeits[k];
         const Rating& r = list.ratings[i];
-        engines.push_back({{"name", field.labels[i]},
-                           {"games", e.games},
-                           {"wins", e.wins},
-                           {"draws", e.draws},
-                           {"losses", e.losses},
-                           {"moves", e.moves},
-                           {"used_ms", e.used_ms},
-                           {"max_reply_ms", e.max_reply_ms},
-                           {"over_budget", e.over_budget},
-                           {"time_losses", e.time_losses},
-                           {"illegal", e.illegal},
-                           {"forfeits", forfeits},
-                           {"rating", {{"rated", r.rated}, {"elo", real(r.elo)}, {"margin", r.rated ? Json(r.margin) : Json(nullptr)}}}});
+        engines.push_back(
+            {{"name", field.labels[i]},
+             {"games", e.games},
+             {"wins", e.wins},
+             {"draws", e.draws},
+             {"losses", e.losses},
+             {"moves", e.moves},
+             {"used_ms", e.used_ms},
+             {"max_reply_ms", e.max_reply_ms},
+             {"over_budget", e.over_budget},
+             {"time_losses", e.time_losses},
+             {"illegal", e.illegal},
+             {"forfeits", forfeits},
+             {"rating",
+              {{"rated", r.rated}, {"elo", real(r.elo)}, {"margin", r.rated ? Json(r.margin) : Json(nullptr)}}}});
     }
     j["engines"] = engines;
     j["colours"] = {{"black_wins", board.black_wins}, {"white_wins", board.white_wins}, {"draws", board.draws}};
@@ -364,9 +365,14 @@ Json summary_json(const Scoreboard& board, const Field& field, const std::option
     j["max_reply_ms"] = board.max_reply_ms;
     if (test && !board.pairs.empty()) {
         const SprtBounds bounds = sprt_bounds(test->alpha, test->beta);
-        j["sprt"] = {{"elo0", test->elo0},   {"elo1", test->elo1},          {"alpha", test->alpha},
-                     {"beta", test->beta},   {"llr", pair_llr(board, *test)}, {"lower", bounds.lower},
-                     {"upper", bounds.upper}, {"decision", decision_word(decision)}};
+        j["sprt"] = {{"elo0", test->elo0},
+                     {"elo1", test->elo1},
+                     {"alpha", test->alpha},
+                     {"beta", test->beta},
+                     {"llr", pair_llr(board, *test)},
+                     {"lower", bounds.lower},
+                     {"upper", bounds.upper},
+                     {"decision", decision_word(decision)}};
     } else {
         j["sprt"] = nullptr;
     }

@@ -28,15 +28,15 @@ struct RunInfo {
     Format format = Format::Match;
     int games_per_pair = 0;
     bool paired = true;
-    std::string openings;           // where they came from, in words
-    uint64_t openings_hash = 0;     // of the openings' stones, in the order played
+    std::string openings;        // where they came from, in words
+    uint64_t openings_hash = 0;  // of the openings' stones, in the order played
     bool shuffle = false;
     uint64_t seed = 1;
     int shard = 1, shards = 1;
-    int schedule_games = 0;         // in the whole schedule, every shard's
+    int schedule_games = 0;  // in the whole schedule, every shard's
     std::optional<SprtTest> sprt;
     std::vector<EngineSpec> engines;
-    std::string date;               // the day it began, YYYY-MM-DD
+    std::string date;  // the day it began, YYYY-MM-DD
 };
 
 Json run_json(const RunInfo& run);
@@ -50,14 +50,14 @@ Json game_json(const FinishedGame& game);
 bool game_from_json(const Json& j, FinishedGame& game, std::string& error);
 
 // `state`: "running", "finished", "decided" (by the sequential test), "interrupted".
-Json summary_json(const Scoreboard& board, const Field& field, const std::optional<SprtTest>& test,
-                  Decision decision, const std::string& state);
+Json summary_json(const Scoreboard& board, const Field& field, const std::optional<SprtTest>& test, Decision decision,
+                  const std::string& state);
 
 // The file being written: the run, the games so far, the summary.
 struct JsonFile {
     int fd = -1;
-    int64_t games_end = 0;   // where the next game goes
-    int64_t file_size = 0;   // the longest the file has been
+    int64_t games_end = 0;  // where the next game goes
+    int64_t file_size = 0;  // the longest the file has been
     bool any_game = false;
     bool failed = false;
 };

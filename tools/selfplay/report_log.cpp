@@ -17,8 +17,8 @@ void log_game(std::ostream& log, const FinishedGame& finished, const Field& fiel
     // Moves are numbered by the stones on the board, so the engines' first move follows the opening.
     for (size_t i = 0; i < game.moves.size(); ++i) {
         const MoveRecord& m = game.moves[i];
-        log << game.opening.size() + i + 1 << ' ' << labels[m.engine] << ' ' << point_text(m.point) << ' '
-            << m.reply_ms << " ms\n";
+        log << game.opening.size() + i + 1 << ' ' << labels[m.engine] << ' ' << point_text(m.point) << ' ' << m.reply_ms
+            << " ms\n";
     }
     if (!game.detail.empty())
         log << (game.winner < 0 ? "both engines" : labels[1 - game.winner]) << ": " << game.detail << "\n";

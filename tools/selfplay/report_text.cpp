@@ -83,7 +83,8 @@ std::vector<std::string> match_lines(const Scoreboard& board, const Field& field
     std::string forfeits;
     for (int s = 0; s < 2; ++s) {
         const std::string of_engine = forfeits_text(*e[s]);
-        if (!of_engine.empty()) forfeits += (forfeits.empty() ? " " : " | ") + field.labels[static_cast<size_t>(s)] + of_engine;
+        if (!of_engine.empty())
+            forfeits += (forfeits.empty() ? " " : " | ") + field.labels[static_cast<size_t>(s)] + of_engine;
     }
     lines.push_back("forfeits:" + (forfeits.empty() ? std::string(" none") : forfeits));
     const Estimate est = pair_estimate(board, 0);
@@ -161,7 +162,8 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
         const Estimate est = pair_estimate(board, static_cast<int>(p));
         std::string line = "  " + field.labels[static_cast<size_t>(t.engines[0])] + " vs " +
                            field.labels[static_cast<size_t>(t.engines[1])] + ": W-D-L " + counts_text(t.games);
-        if (board.paired) line += ", " + std::to_string(est.observations) + (est.observations == 1 ? " pair" : " pairs");
+        if (board.paired)
+            line += ", " + std::to_string(est.observations) + (est.observations == 1 ? " pair" : " pairs");
         line += ": " + estimate_text(est);
         if (est.observations > 0) line += " " + spread_text(est);
         lines.push_back(line);
@@ -172,8 +174,8 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
 
     const RatingList list = fit_ratings(static_cast<int>(n), fit_input(board));
     lines.push_back(std::string("ratings (maximum-likelihood logistic Elo of all games together, mean 0; 95% ") +
-                    "interval from the fit's curvature and the spread of the " + (board.paired ? "game pairs" : "games") +
-                    "):");
+                    "interval from the fit's curvature and the spread of the " +
+                    (board.paired ? "game pairs" : "games") + "):");
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
     const auto key = [&](size_t i) {
@@ -191,9 +193,10 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
             std::snprintf(text, sizeof text, "%s +- %.1f", elo_text(r.elo).c_str(), r.margin);
             elo = text;
         } else {
-            elo = std::isnan(r.elo) ? "not rated (no results linking it to the rest)"
-                                    : elo_text(r.elo) + " (not rated: " +
-                                          (r.elo > 0 ? "no engine scored against it)" : "it scored against none)");
+            elo = std::isnan(r.elo)
+                      ? "not rated (no results linking it to the rest)"
+                      : elo_text(r.elo) +
+                            " (not rated: " + (r.elo > 0 ? "no engine scored against it)" : "it scored against none)");
         }
         lines.push_back("  " + std::to_string(rank + 1) + ". " + padded(field.labels[i], width) + "  " +
                         padded(elo, 16) + "  games " + std::to_string(e.games) + " score " +

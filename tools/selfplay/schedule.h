@@ -18,9 +18,9 @@ enum class Format {
 const char* format_name(Format format);  // "match", "round-robin", "gauntlet"
 
 struct ScheduledGame {
-    int id = 0;         // from 0, in the order of the whole schedule
-    int encounter = 0;  // the game pair it belongs to: one opening, the colours swapped
-    int round = 0;      // every engine pair plays its round-th opening in round `round`
+    int id = 0;               // from 0, in the order of the whole schedule
+    int encounter = 0;        // the game pair it belongs to: one opening, the colours swapped
+    int round = 0;            // every engine pair plays its round-th opening in round `round`
     int engines[2] = {0, 1};  // the engines, the pair's lower index first
     int first = 0;            // 0 or 1: the one of `engines` that moves first after the opening
 };

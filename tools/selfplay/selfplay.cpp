@@ -41,11 +41,11 @@ constexpr int DefaultSprtGames = 100000;  // with --sprt and no --games: until t
 
 // Where a run's openings come from and which one each round plays.
 struct MatchOpenings {
-    std::string source;               // for the heading, e.g. "the 50 built-in openings"
-    std::vector<Opening> list;        // from a file or built in
+    std::string source;         // for the heading, e.g. "the 50 built-in openings"
+    std::vector<Opening> list;  // from a file or built in
     std::vector<std::vector<int>> images;
     std::vector<int> order;
-    std::vector<Opening> drawn;       // random, one for each round
+    std::vector<Opening> drawn;  // random, one for each round
     uint64_t hash = 0;
 
     struct Use {
@@ -171,8 +171,7 @@ int make_openings_file(const Options& options) {
     const std::vector<MadeOpening> made = make_openings(options.config.size, request, options.seed, std::cerr);
     std::cout << openings_file(options.config.size, request, options.seed, made) << std::flush;
     if (stop_requested()) {
-        std::cerr << "selfplay: stopped; wrote the " << made.size() << " of " << request.count
-                  << " openings found\n";
+        std::cerr << "selfplay: stopped; wrote the " << made.size() << " of " << request.count << " openings found\n";
         return 128 + stop_signal();
     }
     if (static_cast<int>(made.size()) < request.count) {
@@ -276,8 +275,9 @@ int main(int argc, char** argv) {
     }
 
     const bool match = options.format == Format::Match;
-    const std::string what = match ? "match" : std::string(format_name(options.format)) + " of " +
-                                                   std::to_string(engines.size()) + " engines";
+    const std::string what =
+        match ? "match"
+              : std::string(format_name(options.format)) + " of " + std::to_string(engines.size()) + " engines";
     RunInfo run;
     run.config = config;
     run.format = options.format;
@@ -332,8 +332,7 @@ int main(int argc, char** argv) {
     size_t next_out = 0;
     bool write_failed = false, void_game = false;
     const auto opening_name = [&](const FinishedGame& g) -> std::string {
-        if (g.opening >= 0)
-            return "opening " + std::to_string(g.opening + 1) + " " + symmetry_name(g.symmetry);
+        if (g.opening >= 0) return "opening " + std::to_string(g.opening + 1) + " " + symmetry_name(g.symmetry);
         return g.result.opening.empty() ? "" : "a random opening";
     };
     const auto write_in_order = [&](const Held& h) {
@@ -349,7 +348,8 @@ int main(int argc, char** argv) {
         heading.labels[1] = labels[1];
         heading.date = run.date;
         heading.event = event;
-        heading.game_name = "game " + std::to_string(g.task.id + 1) + (match ? "" : ", " + labels[0] + " vs " + labels[1]);
+        heading.game_name =
+            "game " + std::to_string(g.task.id + 1) + (match ? "" : ", " + labels[0] + " vs " + labels[1]);
         const quintet::sgf::GameRecord record = game_record(g.result, config, players, heading);
         if (sgf.is_open()) sgf << quintet::sgf::write_game(record) << std::flush;
         if (!options.svg_dir.empty()) {
@@ -380,9 +380,10 @@ int main(int argc, char** argv) {
         const EngineSpec* const sides[2] = {&engines[static_cast<size_t>(task.engines[0])],
                                             &engines[static_cast<size_t>(task.engines[1])]};
         const std::string game_name = "game " + std::to_string(task.id + 1);
-        return play_game(config, sides, task.first, use.stones, [&, sides, game_name](int side, const std::string& text) {
-            say_line(std::cerr, "[" + sides[side]->label + ", " + game_name + "] " + text);
-        });
+        return play_game(config, sides, task.first, use.stones,
+                         [&, sides, game_name](int side, const std::string& text) {
+                             say_line(std::cerr, "[" + sides[side]->label + ", " + game_name + "] " + text);
+                         });
     };
     const auto deliver = [&](int index, GameResult& result) {
         const ScheduledGame& task = tasks[static_cast<size_t>(index)];
@@ -424,7 +425,9 @@ int main(int argc, char** argv) {
     for (const std::string& line : summary_lines(board, field, options.sprt, decision)) std::cout << line << "\n";
     if (json.fd >= 0) {
         update_json(json, nullptr,
-                    summary(signal != 0 ? "interrupted" : decision != Decision::None && sequential ? "decided" : "finished"));
+                    summary(signal != 0                                ? "interrupted"
+                            : decision != Decision::None && sequential ? "decided"
+                                                                       : "finished"));
         if (!close_json(json)) {
             std::cerr << "selfplay: cannot write " << options.json_path << "\n";
             write_failed = true;

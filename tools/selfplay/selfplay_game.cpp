@@ -260,8 +260,7 @@ void play_moves(Game& game, MatchBoard& board) {
         }
         const auto asked = Clock::now();
         std::string line, message;
-        const Answer answer =
-            game.link.read_answer(mover, asked + std::chrono::milliseconds(limit_ms), line, &message);
+        const Answer answer = game.link.read_answer(mover, asked + std::chrono::milliseconds(limit_ms), line, &message);
         const int64_t reply_ms = elapsed_ms(asked);
         if (answer == Answer::Stopped) return;
         if (answer == Answer::Closed) {

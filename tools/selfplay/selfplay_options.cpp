@@ -158,8 +158,7 @@ int read_options(int argc, char** argv, Options& options) {
     app.add_option("--sgf", options.sgf_path, "every game as an SGF game tree")->type_name("FILE");
     app.add_option("--svg", options.svg_dir, "a picture of every game: DIR/game-001.svg ...")->type_name("DIR");
     app.add_option("--json", options.json_path, "every game and the summary as JSON")->type_name("FILE");
-    app.add_option("--event", options.event, "the records' event (SGF EV; default: what is played)")
-        ->type_name("TEXT");
+    app.add_option("--event", options.event, "the records' event (SGF EV; default: what is played)")->type_name("TEXT");
     app.add_option("--shard", shard, "play only the K-th of N shares of the game pairs")->type_name("K/N");
     OpeningsRequest& make = options.make_openings;
     app.add_option("--make-openings", make.count, "write N balanced openings instead of playing")
