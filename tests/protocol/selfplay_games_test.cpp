@@ -538,6 +538,8 @@ TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
     const std::string engine = QUINTET_ENGINE_PATH;
     const std::string bad = (dir_ / "bad.txt").string();
     std::ofstream(bad) << "0,0, 1,0\n9,0, 0,0\n";
+    const std::string empty = (dir_ / "empty.txt").string();
+    std::ofstream{empty};
     struct Usage {
         std::vector<std::string> options;
         std::string message;
@@ -546,6 +548,7 @@ TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
         {{"--openings", bad}, "selfplay: " + bad + ": line 2: stone 1 (9,0) is off the 15x15 board\n"},
         {{"--openings", (dir_ / "missing.txt").string()},
          "selfplay: cannot read " + (dir_ / "missing.txt").string() + "\n"},
+        {{"--openings", empty}, "selfplay: " + empty + " is empty\n"},
         {{"--openings", bad, "--opening-moves", "2"},
          "selfplay: --openings, --opening-moves and --empty-board do not go together\n"},
         {{"--size", "20"},
