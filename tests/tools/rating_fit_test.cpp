@@ -88,6 +88,10 @@ TEST(RatingFit, EnginesTheResultsCannotPlaceAreNotRated) {
     EXPECT_EQ(sweep.ratings[0].elo, std::numeric_limits<double>::infinity());
     EXPECT_NEAR(sweep.ratings[1].elo, 0, 1e-9);
     EXPECT_NEAR(sweep.ratings[2].elo, 0, 1e-9);
+    // Each engine won every game against those below it: no two can be rated together.
+    const RatingList order = fit_ratings(
+        3, {{0, 1, {5, 0, 0}, std::nullopt}, {0, 2, {5, 0, 0}, std::nullopt}, {1, 2, {5, 0, 0}, std::nullopt}});
+    for (const Rating& r : order.ratings) EXPECT_FALSE(r.rated);
 }
 
 }  // namespace

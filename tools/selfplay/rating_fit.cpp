@@ -102,6 +102,11 @@ RatingList fit_ratings(int engines, const std::vector<PairResults>& results) {
         if (g.size() > group.size()) group = g;
     }
     const int lead = group.front();
+    // One engine alone has nothing to be rated against: no one is rated.
+    if (group.size() < 2) {
+        for (Rating& rating : list.ratings) rating.elo = std::numeric_limits<double>::quiet_NaN();
+        return list;
+    }
     for (int e = 0; e < engines; ++e) {
         Rating& rating = list.ratings[static_cast<size_t>(e)];
         rating.rated = std::find(group.begin(), group.end(), e) != group.end();

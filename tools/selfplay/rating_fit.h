@@ -41,7 +41,8 @@ struct RatingList {
 // Fits the ratings of engines 0 .. engines - 1. A finite fit needs every engine to have
 // scored against the others and they against it, through some chain of results: engines
 // outside the largest group that meets this are not rated, and are above it (every point
-// between them and the group went their way), below it, or apart (no games with it).
+// between them and the group went their way), below it, or apart (no games with it). When no
+// two engines meet it (each won every game against those below it, say), none is rated.
 RatingList fit_ratings(int engines, const std::vector<PairResults>& results);
 
 // The 95% margin of the difference between two rated engines' ratings.

@@ -176,12 +176,26 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
     lines.push_back(std::string("ratings (maximum-likelihood logistic Elo of all games together, mean 0; 95% ") +
                     "interval from the fit's curvature and the spread of the " +
                     (board.paired ? "game pairs" : "games") + "):");
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
+    // Engines the fit cannot place go by where they stand to the rated ones; with no one
+    // rated, by score.
+    const bool any = std::any_of(list.ratings.begin(), list.ratings.end(), [](const Rating& r) { return r.rated; });
+    if (!any)
+        lines.push_back(
+            "  no joint rating: no two engines took points from each other, directly or through others "
+            "(a strict order of sweeps, say); by score:");
+    const auto score = [&](size_t i) {
+        const EngineTally& e = board.engines[i];
+        return e.games == 0
+                   ? 0.0
+                   : (static_cast<double>(e.wins) + 0.5 * static_cast<double>(e.draws)) / static_cast<double>(e.games);
+    };
     const auto key = [&](size_t i) {
         const Rating& r = list.ratings[i];
+        if (!any) return score(i);
         return std::isnan(r.elo) ? -std::numeric_limits<double>::infinity() : r.elo;
     };
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) > key(b); });
     for (size_t rank = 0; rank < n; ++rank) {
         const size_t i = order[rank];
@@ -192,11 +206,13 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
             char text[64];
             std::snprintf(text, sizeof text, "%s +- %.1f", elo_text(r.elo).c_str(), r.margin);
             elo = text;
+        } else if (!any) {
+            elo = "not rated";
+        } else if (std::isnan(r.elo)) {
+            elo = "not rated (no games link it to the rated engines)";
         } else {
-            elo = std::isnan(r.elo)
-                      ? "not rated (no results linking it to the rest)"
-                      : elo_text(r.elo) +
-                            " (not rated: " + (r.elo > 0 ? "no engine scored against it)" : "it scored against none)");
+            elo = r.elo > 0 ? "+inf (not rated: the rated engines took no points from it)"
+                            : "-inf (not rated: it took no points from the rated engines)";
         }
         lines.push_back("  " + std::to_string(rank + 1) + ". " + padded(field.labels[i], width) + "  " +
                         padded(elo, 16) + "  games " + std::to_string(e.games) + " score " +
