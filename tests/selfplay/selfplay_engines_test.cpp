@@ -48,9 +48,12 @@ TEST_F(SelfplayMatch, EnginesThatTalkBesidesTheirMovesAreScoredNormally) {
     // On the runner's standard error, each line of theirs names the engine and the game.
     for (int g = 1; g <= 4; ++g)
         for (const char* engine : {"engine1", "engine2"})
-            EXPECT_NE(
-                run.err.find("[" + std::string(engine) + ", game " + std::to_string(g) + "] stand-in at move 1\n"),
-                std::string::npos)
+            EXPECT_NE(run.err.find(std::string("[")
+                                       .append(engine)
+                                       .append(", game ")
+                                       .append(std::to_string(g))
+                                       .append("] stand-in at move 1\n")),
+                      std::string::npos)
                 << run.err;
     EXPECT_NE(run.err.find("[engine1, before the games] stand-in starting\n"), std::string::npos) << run.err;
     const auto records = read_sgf(sgf);
