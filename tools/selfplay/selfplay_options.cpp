@@ -108,14 +108,14 @@ int read_options(int argc, char** argv, Options& options) {
     int turn_ms = 1000;
     int64_t match_ms = 180000;
     using tool_options::whole_number;
-    app.add_option("--engine1", commands[0], "engine1's command, split on spaces")->type_name("CMD");
+    app.add_option("--engine1", commands[0], "engine1's command (quotes keep spaces)")->type_name("CMD");
     app.add_option("--engine2", commands[1], "engine2's command")->type_name("CMD");
     app.add_option("--engine", engine_fields, "an engine: cmd=CMD [name=N turn_ms=T game_ms=M ...]")
         ->expected(1, -1)
-        ->type_name("FIELD...");
+        ->type_name("FIELD");
     app.add_option("--each", each_fields, "every engine's defaults, the same fields but cmd and name")
         ->expected(1, -1)
-        ->type_name("FIELD...");
+        ->type_name("FIELD");
     app.add_option("--tournament", tournament, "round-robin (default) or gauntlet, for 3 engines or more")
         ->type_name("T");
     app.add_option("--games", options.games, "games for each pair of engines (with --sprt: at most)")
