@@ -65,14 +65,33 @@ Matrix laplacian_pseudo_inverse(Matrix l) {
     return inv;
 }
 
+// A pair's games and a's points in them: of its complete game pairs when paired (as the
+// pair's own estimate counts them), of all its games otherwise.
+struct Totals {
+    double games = 0, score = 0;
+};
+Totals totals(const PairResults& p) {
+    Totals t;
+    if (p.pairs) {
+        for (size_t k = 0; k < 5; ++k) {
+            t.games += 2 * static_cast<double>((*p.pairs)[k]);
+            t.score += 0.5 * static_cast<double>(k) * static_cast<double>((*p.pairs)[k]);
+        }
+    } else {
+        t.games = static_cast<double>(p.games.wins + p.games.draws + p.games.losses);
+        t.score = static_cast<double>(p.games.wins) + 0.5 * static_cast<double>(p.games.draws);
+    }
+    return t;
+}
+
 // An edge i -> j when i scored against j.
 std::vector<std::vector<bool>> reach(int engines, const std::vector<PairResults>& results) {
     std::vector<std::vector<bool>> r(static_cast<size_t>(engines), std::vector<bool>(static_cast<size_t>(engines)));
     for (int i = 0; i < engines; ++i) r[static_cast<size_t>(i)][static_cast<size_t>(i)] = true;
     for (const PairResults& p : results) {
-        const GameCounts& g = p.games;
-        if (g.wins + g.draws > 0) r[static_cast<size_t>(p.a)][static_cast<size_t>(p.b)] = true;
-        if (g.losses + g.draws > 0) r[static_cast<size_t>(p.b)][static_cast<size_t>(p.a)] = true;
+        const Totals t = totals(p);
+        if (t.score > 0) r[static_cast<size_t>(p.a)][static_cast<size_t>(p.b)] = true;
+        if (t.games - t.score > 0) r[static_cast<size_t>(p.b)][static_cast<size_t>(p.a)] = true;
     }
     for (int k = 0; k < engines; ++k)
         for (int i = 0; i < engines; ++i)
@@ -130,11 +149,10 @@ RatingList fit_ratings(int engines, const std::vector<PairResults>& results) {
     };
     std::vector<Edge> edges;
     for (const PairResults& p : results) {
-        const double games = static_cast<double>(p.games.wins + p.games.draws + p.games.losses);
-        if (games == 0 || slot[static_cast<size_t>(p.a)] < 0 || slot[static_cast<size_t>(p.b)] < 0) continue;
+        const Totals t = totals(p);
+        if (t.games == 0 || slot[static_cast<size_t>(p.a)] < 0 || slot[static_cast<size_t>(p.b)] < 0) continue;
         edges.push_back(Edge{static_cast<size_t>(slot[static_cast<size_t>(p.a)]),
-                             static_cast<size_t>(slot[static_cast<size_t>(p.b)]), games,
-                             static_cast<double>(p.games.wins) + 0.5 * static_cast<double>(p.games.draws), &p});
+                             static_cast<size_t>(slot[static_cast<size_t>(p.b)]), t.games, t.score, &p});
     }
     std::vector<double> theta(n, 0);
     const auto likelihood = [&](const std::vector<double>& t) {

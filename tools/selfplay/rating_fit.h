@@ -22,7 +22,7 @@ namespace quintet::selfplay {
 struct PairResults {
     int a = 0, b = 0;                 // engines' indices
     GameCounts games;                 // a's wins, draws and losses against b
-    std::optional<PairCounts> pairs;  // a's points in each game pair, when paired
+    std::optional<PairCounts> pairs;  // a's points in each game pair, when paired: then the fit counts these
 };
 
 struct Rating {
