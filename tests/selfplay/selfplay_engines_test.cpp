@@ -1,6 +1,7 @@
 // The match runner against stand-in engines that talk besides their moves, that cannot start,
 // that break down in a game, that must find a file beside themselves; and Ctrl-C, SIGTERM and
-// SIGHUP. After each run no engine process may be left.
+// SIGHUP (the results written so far kept, the JSON saying so). After each run no engine process
+// may be left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "report_json.h"
 #include "selfplay_fixture.h"
 #include "sgf.h"
 
@@ -151,10 +153,10 @@ TEST_F(SelfplayMatch, ASignalEndsTheMatchWithTheFinishedGamesWritten) {
         quintet::ChildProcess child;
         std::string error;
         std::vector<std::string> argv = {QUINTET_SELFPLAY_PATH};
-        const std::vector<std::string> options =
-            with_engines({"--games", "200", "--opening-moves", "3", "--concurrency", "2", "--turn-ms", "2000",
-                          "--tolerance-ms", "5000", "--sgf", out.string() + ".sgf", "--svg", (out / "svg").string()},
-                         stand_in("--seed 1 --delay-ms 10 --spawn"), stand_in("--seed 2 --delay-ms 10"));
+        const std::vector<std::string> options = with_engines(
+            {"--games", "200", "--opening-moves", "3", "--concurrency", "2", "--turn-ms", "2000", "--tolerance-ms",
+             "5000", "--sgf", out.string() + ".sgf", "--svg", (out / "svg").string(), "--json", out.string() + ".json"},
+            stand_in("--seed 1 --delay-ms 10 --spawn"), stand_in("--seed 2 --delay-ms 10"));
         argv.insert(argv.end(), options.begin(), options.end());
         ASSERT_TRUE(quintet::start_child(child, argv, {}, error)) << error;
         quintet::close_child_input(child);
@@ -181,6 +183,10 @@ TEST_F(SelfplayMatch, ASignalEndsTheMatchWithTheFinishedGamesWritten) {
         size_t pictures = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out / "svg")) ++pictures;
         EXPECT_EQ(pictures, counted);
+        const auto json = quintet::selfplay::Json::parse(file_text(out.string() + ".json"), nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        EXPECT_EQ(json["summary"]["state"], "interrupted");
+        EXPECT_EQ(json["games"].size(), counted);
         expect_no_engine_left(2 * (counted + 1));
     }
 }
