@@ -182,29 +182,24 @@ inline uint32_t wide_neighbourhood(const LineBits& lines, const LineSpot& at) {
     return (plus | walls) | (minus | walls) << 15;
 }
 
-template <int D>
-inline uint32_t ruled_line_kinds(const LineBits& lines, int x, int y) {
-    const uint32_t key = wide_neighbourhood<D>(lines, line_spot<D>(x, y));
-    NeighbourhoodKinds& memo = kinds_memo[(key * 2654435761u) >> (32 - KindsMemoBits)];
-    if (memo.key == key + 1) return memo.kinds;
-    memo.key = key + 1;
-    memo.kinds = ruled_view_kinds(read_point_line<D>(lines, x, y, 1), 1) |
-                 ruled_view_kinds(read_point_line<D>(lines, x, y, -1), -1) << 16;
-    return memo.kinds;
-}
-
-template <int D>
+// `Ruled`: read by a rule that needs exactly five for some colour.
+template <int D, bool Ruled>
 inline uint32_t line_kinds(const LineBits& lines, int x, int y) {
-    const uint32_t key = neighbourhood<D>(lines, line_spot<D>(x, y));
+    const LineSpot at = line_spot<D>(x, y);
+    const uint32_t key = Ruled ? wide_neighbourhood<D>(lines, at) : neighbourhood<D>(lines, at);
     NeighbourhoodKinds& memo = kinds_memo[(key * 2654435761u) >> (32 - KindsMemoBits)];
     if (memo.key == key + 1) return memo.kinds;
     memo.key = key + 1;
-    memo.kinds = view_kinds(read_point_line<D>(lines, x, y, 1)) | view_kinds(read_point_line<D>(lines, x, y, -1)) << 16;
+    const PointLine plus = read_point_line<D>(lines, x, y, 1), minus = read_point_line<D>(lines, x, y, -1);
+    if constexpr (Ruled) {
+        memo.kinds = ruled_view_kinds(plus, 1) | ruled_view_kinds(minus, -1) << 16;
+    } else {
+        memo.kinds = view_kinds(plus) | view_kinds(minus) << 16;
+    }
     return memo.kinds;
 }
 
-// A line read again only when its stones changed since the entry was filled. `Ruled`:
-// the kinds by a rule that needs exactly five for some colour.
+// A line read again only when its stones changed since the entry was filled.
 template <int D, bool Ruled>
 inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
     const uint64_t key = lines.key[D][line_spot<D>(x, y).line];
@@ -212,7 +207,7 @@ inline void refresh_line(PointEffect& e, const LineBits& lines, int x, int y) {
         return;
     e.key[D] = key;
     const uint32_t old_kinds = e.kinds[D];
-    const uint32_t kinds = Ruled ? ruled_line_kinds<D>(lines, x, y) : line_kinds<D>(lines, x, y);
+    const uint32_t kinds = line_kinds<D, Ruled>(lines, x, y);
     if (kinds == old_kinds) return;  // the change was too far from the point to matter
     replace_line_change(e, 0, old_kinds & 0xffff, kinds & 0xffff);
     replace_line_change(e, 1, old_kinds >> 16, kinds >> 16);
