@@ -230,10 +230,10 @@ async function runScript(client) {
   return replies.map((r) => normalized(r, ids));
 }
 
-// Each opening once, from a local API whose draws go through them in turn; draw(k) makes
-// a game with the k-th.
+// Each opening once in each of the board's eight symmetries, from a local API whose draws
+// go through them in turn; draw(k) makes a game with the k-th.
 async function everyLocalOpening(size) {
-  const count = parseOpenings(openings, size).openings.length;
+  const count = 8 * parseOpenings(openings, size).openings.length;
   let k = 0;
   const api = createLocalApi({ engines: [], openings, random: () => (k + 0.5) / count });
   let id = '';
