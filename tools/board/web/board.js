@@ -411,6 +411,7 @@ async function resume() {
     if (kept) {
       showKept(kept);
       formFromGame();
+      render();
       showMessage('The game from before the reload has ended on the server (the page was away too long, or the ' +
                   'server restarted): it is kept here, to step through, download or start again.', 'note');
       return true;
