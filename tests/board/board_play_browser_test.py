@@ -398,6 +398,14 @@ def phone_long_game(d):
         for w, h in ((1280, 800), (800, 600), (390, 844)):
             set_viewport(d, w, h, phone=w < 600, touch=False)
             shot(d, f"{PREFIX}-{w}{'-dark' if scheme == 'dark' else ''}.png")
+        # On the phone the move list is below the board: the page scrolled to it.
+        set_viewport(d, 390, 844, phone=True, touch=False)
+        d.execute_script("document.getElementById('move-list').scrollIntoView({block: 'center'});")
+        if not in_sight(d):
+            fail("after the window changed size the move shown is out of the move list's sight")
+        path = os.path.join(build_dir, f"{PREFIX}-390-moves{'-dark' if scheme == 'dark' else ''}.png")
+        d.save_screenshot(path)
+        shots.append(path)
     d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 

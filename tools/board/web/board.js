@@ -199,7 +199,7 @@ function gameEnded(text) {
 // is now, and say so.
 async function refreshAfter(e) {
   if (e.status !== 409 || !e.data || !e.data.stale) throw e;
-  view = null;
+  followGame();
   setState(await api('GET', `/api/games/${gameId}`));
   showMessage('The game changed meanwhile (an engine moved, or another tab played): here it is as it is now.', 'note');
 }
@@ -214,7 +214,7 @@ async function change(path, body, thinking) {
   render();
   try {
     const state = await api('POST', `/api/games/${gameId}/${path}`, { ...body, version: game.version });
-    view = null;
+    followGame();
     setState(state);
   } catch (e) {
     if (e.status === 404) gameEnded('This game has ended on the server: it is kept here, to download or start again.');
@@ -228,6 +228,11 @@ async function change(path, body, thinking) {
 }
 
 // ---- the view ----
+
+// From the next state on, the view follows the game again (after the page's own request).
+function followGame() {
+  if (view) view = { ...view, following: true };
+}
 
 const headNode = () => QuintetMoveTree.head(shape.tree);
 const shownNode = () => QuintetView.shownNode(view);
@@ -365,6 +370,7 @@ function formControl(target) {
 function measurePage() {
   document.documentElement.style.setProperty('--page-width', document.documentElement.clientWidth + 'px');
   QuintetDraw.fitLabels($('board'));
+  keepShownMoveInSight();
 }
 
 function wire() {

@@ -226,6 +226,12 @@ function renderMoveList() {
   }
 }
 
+// The window or the list changed size: the move shown is scrolled back into the list's sight.
+function keepShownMoveInSight() {
+  const current = $('move-list').querySelector('.current');
+  if (current) QuintetMoveList.scrollTo($('move-list'), current);
+}
+
 // ---- the status line and the title ----
 
 function statusText() {
