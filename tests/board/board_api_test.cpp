@@ -422,6 +422,8 @@ TEST(BoardRequests, AccessToken) {
         return handle_request(board.registry, access, request);
     };
     const std::string wrong = std::string(token.rbegin(), token.rend());
+    // Wrong in its last character only: a comparison that stops short of the end lets it in.
+    const std::string last = token.substr(0, 31) + (token.back() == '0' ? "1" : "0");
     struct Case {
         const char* name;
         std::string method, path, cookie, header;
@@ -432,6 +434,9 @@ TEST(BoardRequests, AccessToken) {
         {"a wrong cookie", "GET", "/api/engines", "quintet_board_8035=" + wrong, "", 403},
         {"a cookie of another board", "GET", "/api/engines", "quintet_board_8036=" + token, "", 403},
         {"a token one digit short", "GET", "/api/engines", "", token.substr(1), 403},
+        {"a token wrong in its last character", "GET", "/api/engines", "", last, 403},
+        {"a cookie wrong in its last character", "GET", "/api/engines", "quintet_board_8035=" + last, "", 403},
+        {"the page with a token wrong in its last character", "GET", "/?token=" + last, "", "", 403},
         {"the page without it", "GET", "/", "", "", 403},
         {"the page with a wrong one", "GET", "/?token=" + wrong, "", "", 403},
         {"the token in an API address", "GET", "/api/engines?token=" + token, "", "", 403},

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // The in-page API against the board server: the same requests (games between persons, every
 // kind of refusal, stale views, bodies not declared JSON, a new game replacing the old, the
-// engine shown thinking from the reply that made it so, SGF out and in) must get the same
-// statuses and the same JSON from both, but for game ids and times; the built-in openings
-// drawn must be the server's. Then games with the engine, in the page's worker under node:
+// engine shown thinking from the reply that made it so, variations, redo, resigning, clocks,
+// SGF out and in with variations) must get the same statuses and the same JSON from both, but
+// for game ids and times; the built-in openings drawn, in the board's symmetries, must be the
+// server's. Then games with the engine, in the page's worker under node:
 // a person against the engine (TURN, then a take-back and the whole game again), Move now,
 // two engines from a random opening to the end, every move legal and the result the
 // referee's; and reloads, with the games kept in a stand-in for the tab's session storage.
@@ -87,7 +88,7 @@ function localClient(api) {
 // can review games are its own.
 function normalized(reply, ids) {
   const walk = (v, key) => {
-    if (Array.isArray(v)) return key === 'used_ms' ? v.map(() => 0) : v.map((x) => walk(x));
+    if (Array.isArray(v)) return key === 'used_ms' || key === 'left_ms' ? v.map(() => 0) : v.map((x) => walk(x));
     if (v && typeof v === 'object') {
       const out = {};
       for (const k of Object.keys(v).sort()) if (k !== 'review') out[k] = walk(v[k], k);
@@ -183,6 +184,48 @@ const Script = [
                                 sgf: '(;FF[4]GM[4]SZ[9]PB[a]PW[b];B[ee]C[opening];W[ff];B[dd]C[12 ms])' })],
   move(4, 4),
   move(8, 8),
+  ['GET', '/api/games/{id}/sgf'],
+  // Variations: a move while stepped back keeps the old line; the old line's move again is its
+  // node; redo goes back down a line; records hold every line, and read back give the tree.
+  ['POST', '/api/games', json({ players: [person, person] })],
+  move(7, 7), move(8, 8), move(7, 8), move(8, 7),
+  move(3, 3, { at: 2 }),
+  move(7, 8, { at: 2 }),
+  ['POST', '/api/games/{id}/redo', seen({ to: 4 })],
+  ['POST', '/api/games/{id}/redo', seen({ to: 4 })],
+  ['POST', '/api/games/{id}/redo', seen({ to: 9 })],
+  ['POST', '/api/games/{id}/redo', seen({})],
+  ['POST', '/api/games/{id}/redo', older({ to: 1 })],
+  move(8, 8, { at: 5 }),
+  move(9, 9, { at: 6 }),
+  ['POST', '/api/games/{id}/undo', seen()],
+  ['GET', '/api/games/{id}/sgf'],
+  // Resigning.
+  ['POST', '/api/games/{id}/resign', seen({})],
+  ['POST', '/api/games/{id}/resign', seen({ side: 2 })],
+  ['POST', '/api/games/{id}/resign', older({ side: 0 })],
+  ['POST', '/api/games/{id}/resign', seen({ side: 0 })],
+  ['POST', '/api/games/{id}/resign', seen({ side: 1 })],
+  move(1, 1),
+  ['GET', '/api/games/{id}/sgf'],
+  move(1, 1, { at: 1 }),
+  ['GET', '/api/games/{id}/sgf'],
+  ['POST', '/api/games', json({ players: [person, person],
+                                sgf: '(;GM[4]SZ[15]PB[alpha]PW[beta]TM[60];B[hh]C[opening](;W[ih];B[ii]C[x](;W[jj])(;W[gg]))(;W[ig]))' })],
+  ['GET', '/api/games/{id}/sgf'],
+  move(5, 5),
+  ['GET', '/api/games/{id}/sgf'],
+  ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[15];B[hh](;W[ih])(;B[ii]))' })],
+  ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[15];B[hh](;W[ih])(;W[hh]))' })],
+  ['POST', '/api/games', json({ players: [person, person],
+                                sgf: '(;SZ[9](;B[ii])(;B[aa];W[ia];B[ba];W[ib];B[ca];W[ic];B[da];W[id];B[ea];W[ie]))' })],
+  // The clock.
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: 500 })],
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: '9' })],
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: 36000001 })],
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: 60000 })],
+  move(7, 7),
+  ['GET', '/api/games/{id}'],
   ['GET', '/api/games/{id}/sgf'],
   ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[6];B[aa];W[ba];B[ab];W[bb];B[ac];W[bc];B[ad];W[bd];B[ae];W[be])' })],
   ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[40];B[aa])' })],

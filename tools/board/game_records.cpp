@@ -76,10 +76,10 @@ std::string player_text(const BoardConfig& config, const Player& p) {
 }
 
 // A side's name in the record: its player's, or, in a game loaded from a record that named
-// its players, the record's, followed by the player's once the side has played on.
+// other players, the record's, followed by the player's once the side has played on.
 std::string record_name(const BoardConfig& config, const Game& game, int side) {
     const std::string player = player_text(config, game.players[side]);
-    if (game.record_players[side].empty()) return player;
+    if (game.record_players[side].empty() || game.record_players[side] == player) return player;
     for (size_t i = static_cast<size_t>(side); i < move_count(game); i += 2) {
         const std::string& by = line_move(game.tree, i).by;
         if (by == "person" || by == "engine") return game.record_players[side] + ", then " + player;

@@ -204,6 +204,23 @@ bool read_setup(const Node& root, GameRecord& game, std::string& error) {
     return true;
 }
 
+// "90.5" seconds as 90500 ms; 0 for what is not such a number.
+int64_t milliseconds(const std::string& seconds) {
+    int64_t whole = 0, part = 0;
+    size_t at = 0, digits = 0;
+    for (; at < seconds.size() && std::isdigit(static_cast<unsigned char>(seconds[at])) && at < 9; ++at)
+        whole = whole * 10 + (seconds[at] - '0');
+    if (at == 0) return 0;
+    if (at < seconds.size() && seconds[at] == '.') {
+        for (++at; at < seconds.size() && std::isdigit(static_cast<unsigned char>(seconds[at])) && digits < 3;
+             ++at, ++digits)
+            part = part * 10 + (seconds[at] - '0');
+        if (digits == 0) return 0;
+        for (; digits < 3; ++digits) part *= 10;
+    }
+    return at == seconds.size() ? whole * 1000 + part : 0;
+}
+
 // The move of a B or W property of `node`, with the node's comment and markup; false, with
 // a reason naming the move as `what`, when it is not a point or not of the colour to move.
 bool node_move(const Node& node, const Property& p, bool black_to_move, const std::string& what, RecordMove& m,
@@ -294,6 +311,7 @@ bool game_from_tree(const std::vector<TreeNode>& nodes, GameRecord& game, std::s
     if (const std::string* v = first_value(root, "RE")) game.result = *v;
     if (const std::string* v = first_value(root, "C")) game.result_text = *v;
     if (const std::string* v = first_value(root, "RU")) game.rule = *v;
+    if (const std::string* v = first_value(root, "TM")) game.clock_ms = milliseconds(*v);
     const std::vector<size_t> line = main_line(nodes);
     std::vector<bool> on_line(nodes.size(), false);
     for (const size_t n : line) on_line[n] = true;

@@ -72,7 +72,7 @@ struct ReadOptions {
 // removes stones (AE), has a move off the board or on a stone, or does not alternate Black
 // and White from Black. A move comment "opening" (or one starting "opening") marks an
 // opening stone; a move node's other properties are kept as its markup. RU is read into
-// `rule`.
+// `rule`, TM (seconds) into `clock_ms`.
 bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
                 const ReadOptions& options = {});
 

@@ -10,12 +10,12 @@
 
   const playerText = (p) => (p.kind === 'engine' ? p.name + ' (' + p.turn_ms + ' ms a move)' : 'person');
 
-  // A side's name: its player's, or, in a game loaded from a record that named its players,
+  // A side's name: its player's, or, in a game loaded from a record that named other players,
   // the record's, followed by the player's once the side has played on.
   function recordName(state, side) {
     const player = playerText(state.players[side]);
     const named = (state.record_players || ['', ''])[side];
-    if (!named) return player;
+    if (!named || named === player) return player;
     const played = state.moves.some((m, i) => i % 2 === side && (m.by === 'person' || m.by === 'engine'));
     return played ? named + ', then ' + player : named;
   }

@@ -43,8 +43,8 @@ function renderPlayers() {
       continue;
     }
     const named = (game.record_players || [])[side];
-    $('name-' + key).textContent = `${sideName(side)}: ${playerLabel(game.players[side])}` +
-      (named ? ` (in the record: ${named})` : '');
+    const label = playerLabel(game.players[side]);
+    $('name-' + key).textContent = `${sideName(side)}: ${label}` + (named && named !== label ? ` (in the record: ${named})` : '');
     const clock = game.clock;
     if (clock) {
       let left = clock.left_ms[side];

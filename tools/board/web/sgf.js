@@ -251,7 +251,9 @@
   }
 
   function gameFromTree(nodes, options) {
-    const record = { size: 15, rule: '', black: '', white: '', result: '', resultText: '', moves: [], variations: [] };
+    const record = {
+      size: 15, rule: '', black: '', white: '', result: '', resultText: '', clockMs: 0, moves: [], variations: [],
+    };
     if (nodes.length === 0) return { error: '' };
     const root = nodes[0].node;
     const gm = firstValue(root, 'GM');
@@ -273,6 +275,9 @@
       const v = firstValue(root, name);
       if (v !== null) record[key] = v;
     }
+    const tm = firstValue(root, 'TM');
+    const seconds = tm === null ? null : /^(\d{1,9})(?:\.(\d{1,3}))?$/.exec(tm);
+    record.clockMs = seconds ? Number(seconds[1]) * 1000 + Number((seconds[2] || '').padEnd(3, '0')) : 0;
     const line = mainLine(nodes);
     const onLine = new Set(line);
     for (let n = 0; n < nodes.length; n++) {
