@@ -237,6 +237,11 @@ def reviewing(d):
                               (800, 600, False, "board-800-review.png")):
         set_viewport(d, w, h, phone)
         shot(d, name)
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    set_viewport(d, 1280, 800)
+    shot(d, "board-1280-review-dark.png")
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    set_viewport(d, 800, 600)
     # A click on the graph goes to that position.
     d.execute_script(
         "const g = document.querySelector('#graph .hit').getBoundingClientRect();"
