@@ -30,7 +30,7 @@ import urllib.request
 from board_processes import children, start_board
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (choose, click_point, fail, need_browser, new_driver, person_to_move,  # noqa: E402
+from board_page import (browser_errors, choose, click_point, fail, need_browser, new_driver, person_to_move,  # noqa: E402
                         press_new_game, save_shot, set_viewport, state, stones, wait_until)
 from sgf_tree import lines, main_line  # noqa: E402
 
@@ -409,9 +409,7 @@ def main():
             fail("the game of a page that went away is still there")
         print(f"page gone: its game and engines ended after {time.time() - gone:.1f} s", flush=True)
 
-        # The refusals this test asks for (400, 404, 409) are logged as failed loads.
-        severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE"
-                  and not re.search(r" (400|404|409) ", e["message"])]
+        severe = browser_errors(d)
         if severe:
             fail(f"the browser logged errors: {severe}")
     finally:

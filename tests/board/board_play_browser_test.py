@@ -26,8 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (click_point, fail, need_browser, new_driver, press_new_game, save_shot,  # noqa: E402
-                        set_viewport, state, stones)
+from board_page import (browser_errors, click_point, fail, need_browser, new_driver, press_new_game,  # noqa: E402
+                        save_shot, set_viewport, state, stones)
 from sgf_tree import lines, main_line  # noqa: E402
 
 mode = sys.argv[1]
@@ -502,8 +502,7 @@ def main():
                 d.refresh()
 
         kept_game(d, restart)
-        severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE"
-                  and not re.search(r" (400|404|409) ", e["message"])]
+        severe = browser_errors(d)
         if severe:
             fail(f"the browser logged errors: {severe}")
     finally:
