@@ -204,7 +204,7 @@ TEST(Sgf, VariationsReadBackInTheirPlaces) {
     // Positions: 1 hh, 2 ih, 3 ii (the main line's end); then 4 dd, 5 ee, 6 aa.
     g.variations = {{{{3, 3}, false, "tried"}, 1}, {{{4, 4}, false, ""}, 4}, {{{0, 0}, false, ""}, 3}};
     const std::string text = sgf::write_game(g);
-    EXPECT_NE(text.find("SZ[15]RU[freestyle]PB[]PW[]TM[90.5]"), std::string::npos) << text;
+    EXPECT_NE(text.find("SZ[15]PB[]PW[]TM[90.5]RU[freestyle]"), std::string::npos) << text;
     EXPECT_NE(text.find(";B[hh]\n(;W[ih]C[5 ms]\n;B[ii]\n(;)\n(;W[aa]))\n(;W[dd]C[tried]\n;B[ee]))\n"),
               std::string::npos)
         << text;

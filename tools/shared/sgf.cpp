@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <utility>
 
 namespace quintet::sgf {
 namespace {
@@ -309,8 +310,10 @@ bool game_from_tree(const std::vector<TreeNode>& nodes, GameRecord& game, std::s
     if (const std::string* v = first_value(root, "PB")) game.black = *v;
     if (const std::string* v = first_value(root, "PW")) game.white = *v;
     if (const std::string* v = first_value(root, "RE")) game.result = *v;
+    for (const auto& [name, value] :
+         {std::pair{"DT", &game.date}, {"EV", &game.event}, {"GN", &game.game_name}, {"RU", &game.rule}})
+        if (const std::string* v = first_value(root, name)) *value = *v;
     if (const std::string* v = first_value(root, "C")) game.result_text = *v;
-    if (const std::string* v = first_value(root, "RU")) game.rule = *v;
     if (const std::string* v = first_value(root, "TM")) game.clock_ms = milliseconds(*v);
     const std::vector<size_t> line = main_line(nodes);
     std::vector<bool> on_line(nodes.size(), false);
@@ -437,11 +440,13 @@ std::string write_game(const GameRecord& game) {
     property(out, "GM", "4");
     property(out, "CA", "UTF-8");
     property(out, "SZ", std::to_string(game.size));
-    if (!game.rule.empty()) property(out, "RU", game.rule);
     property(out, "PB", game.black);
     property(out, "PW", game.white);
     if (game.clock_ms > 0) property(out, "TM", seconds_text(game.clock_ms));
     if (!game.result.empty()) property(out, "RE", game.result);
+    for (const auto& [name, value] :
+         {std::pair{"DT", &game.date}, {"EV", &game.event}, {"GN", &game.game_name}, {"RU", &game.rule}})
+        if (!value->empty()) property(out, name, *value);
     if (!game.result_text.empty()) property(out, "C", game.result_text);
     size_t setup = 0;
     while (setup < game.moves.size() && game.moves[setup].setup) ++setup;

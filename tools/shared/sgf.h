@@ -42,11 +42,13 @@ struct RecordVariation {
 
 struct GameRecord {
     int size = 15;
-    std::string black, white;       // the players (PB, PW)
-    std::string result;             // "B+", "W+", "0" for a draw, or "" when unfinished (RE)
-    std::string result_text;        // what ended the game, in words (the root's C[...])
+    std::string black, white;  // the players (PB, PW)
+    std::string result;        // "B+", "W+", "0" for a draw, or "" when unfinished (RE)
+    std::string result_text;   // what ended the game, in words (the root's C[...])
+    // The game's place, each written only when set: DT (the date, YYYY-MM-DD), EV (the event,
+    // e.g. the match or tournament), GN (the game's name) and RU (the rule, e.g. "freestyle").
+    std::string date, event, game_name, rule;
     std::vector<RecordMove> moves;  // the main line in played order, colours alternating from Black
-    std::string rule = {};          // RU, written when not empty ("freestyle")
     int64_t clock_ms = 0;           // the time for the whole game per side (TM, in seconds), 0 for none
     std::vector<RecordVariation> variations = {};
 };
@@ -71,8 +73,8 @@ struct ReadOptions {
 // SZ of 6..30 (15 when absent), places setup stones (AB, AW) the options do not allow or
 // removes stones (AE), has a move off the board or on a stone, or does not alternate Black
 // and White from Black. A move comment "opening" (or one starting "opening") marks an
-// opening stone; a move node's other properties are kept as its markup. RU is read into
-// `rule`, TM (seconds) into `clock_ms`.
+// opening stone; a move node's other properties are kept as its markup. TM (seconds) is
+// read into `clock_ms`.
 bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
                 const ReadOptions& options = {});
 

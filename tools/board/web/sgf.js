@@ -46,11 +46,10 @@
   // there.
   function writeGame(record) {
     let out = '(;' + property('FF', '4') + property('GM', '4') + property('CA', 'UTF-8') +
-      property('SZ', String(record.size));
-    if (record.rule) out += property('RU', record.rule);
-    out += property('PB', record.black) + property('PW', record.white);
+      property('SZ', String(record.size)) + property('PB', record.black) + property('PW', record.white);
     if (record.clockMs > 0) out += property('TM', secondsText(record.clockMs));
     if (record.result) out += property('RE', record.result);
+    if (record.rule) out += property('RU', record.rule);
     if (record.resultText) out += property('C', record.resultText);
     const lineLength = record.moves.length;
     const variations = record.variations || [];
