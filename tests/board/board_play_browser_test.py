@@ -396,10 +396,14 @@ def phone_long_game(d):
     for scheme in ("light", "dark"):
         d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
         for w, h in ((1280, 800), (800, 600), (390, 844)):
-            set_viewport(d, w, h, phone=w < 600, touch=False)
+            if w in (1280, 390):  # the page reads the kind of pointer when it loads
+                set_viewport(d, w, h, phone=w < 600)
+                d.refresh()
+                wait_for(d, lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;")
+                         and len(stones(d)) == 87, 15, "the page with its game after the reload")
+            set_viewport(d, w, h, phone=w < 600, touch=w < 600)
             shot(d, f"{PREFIX}-{w}{'-dark' if scheme == 'dark' else ''}.png")
         # On the phone the move list is below the board: the page scrolled to it.
-        set_viewport(d, 390, 844, phone=True, touch=False)
         d.execute_script("document.getElementById('move-list').scrollIntoView({block: 'center'});")
         if not in_sight(d):
             fail("after the window changed size the move shown is out of the move list's sight")
