@@ -102,6 +102,35 @@ TEST(BoardPlay, VariationsKeepTheOldLine) {
     EXPECT_EQ(loaded["variations"][0]["parent"], 2);
 }
 
+// A record of 600 first moves on 30x30, each with `replies` replies: 600 * (1 + replies) moves.
+std::string bushy_record(int replies) {
+    const auto letter = [](int v) { return static_cast<char>(v < 26 ? 'a' + v : 'A' + (v - 26)); };
+    std::string text = "(;GM[4]SZ[30]";
+    for (int i = 0; i < 600; ++i) {
+        text += std::string("(;B[") + letter(i % 30) + letter(i / 30) + "]";
+        for (int r = 0; r < replies; ++r) text += std::string("(;W[") + letter(r) + letter(29) + "])";
+        text += ")";
+    }
+    return text + ")";
+}
+
+// A tree takes so many moves and no more new lines; its own moves it can still go to.
+TEST(BoardPlay, ATreeHoldsSoManyMoves) {
+    Board board({"fake-engine"});
+    json body = new_game(person(), person(), 30);
+    body["sgf"] = bushy_record(5);  // 3600 moves
+    const HttpReply over = board.call("POST", "/api/games", body.dump());
+    EXPECT_EQ(over.status, 400);
+    EXPECT_NE(over.body.find("holds 3600 moves with its variations, over the 3000"), std::string::npos) << over.body;
+    body["sgf"] = bushy_record(4);  // 3000 moves
+    const std::string id = board.create(body);
+    const HttpReply refused = board.act(id, "move", {{"x", 20}, {"y", 20}});
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_NE(refused.body.find("holds 3000 moves with its variations"), std::string::npos) << refused.body;
+    EXPECT_EQ(board.act(id, "move-now", {{"engine", 0}, {"at", 0}}).status, 409);
+    EXPECT_EQ(board.act(id, "move", {{"x", 1}, {"y", 29}, {"at", 1}}).status, 200);  // a reply the tree has
+}
+
 // Move now while the engine thinks plays its best move so far and ends the engine, which is
 // started again on the game when it is next to move; Undo takes its turn back the same way.
 // A view older than the engine's search lines is still the view of the game as it plays.

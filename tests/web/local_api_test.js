@@ -114,6 +114,18 @@ const seen = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version })
 const older = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version - 1 });
 const move = (x, y, fields = {}) => ['POST', '/api/games/{id}/move', seen({ x, y, ...fields })];
 
+// A record of 600 first moves on 30x30, each with `replies` replies: 600 * (1 + replies) moves.
+function bushyRecord(replies) {
+  const letter = (v) => String.fromCharCode(v < 26 ? 97 + v : 65 + v - 26);
+  let text = '(;GM[4]SZ[30]';
+  for (let i = 0; i < 600; i++) {
+    text += '(;B[' + letter(i % 30) + letter(Math.floor(i / 30)) + ']';
+    for (let r = 0; r < replies; r++) text += '(;W[' + letter(r) + letter(29) + '])';
+    text += ')';
+  }
+  return text + ')';
+}
+
 // Requests: {id} is the game of the last 201, {prev} the one before it. A body is text or a
 // function of what the script has seen; a step's fourth part is the body's declared type
 // (JSON when absent).
@@ -219,6 +231,13 @@ const Script = [
   ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[15];B[hh](;W[ih])(;W[hh]))' })],
   ['POST', '/api/games', json({ players: [person, person],
                                 sgf: '(;SZ[9](;B[ii])(;B[aa];W[ia];B[ba];W[ib];B[ca];W[ic];B[da];W[id];B[ea];W[ie]))' })],
+  // A tree takes so many moves and no more new lines.
+  ['POST', '/api/games', json({ size: 30, players: [person, person], sgf: bushyRecord(5) })],
+  ['POST', '/api/games', json({ size: 30, players: [person, person], sgf: bushyRecord(4) })],
+  move(20, 20),
+  ['POST', '/api/games/{id}/move-now', seen({ engine: 0, at: 0 })],
+  move(1, 29, { at: 1 }),
+  ['POST', '/api/games/{id}/abandon', ''],
   // The clock.
   ['POST', '/api/games', json({ players: [person, person], clock_ms: 500 })],
   ['POST', '/api/games', json({ players: [person, person], clock_ms: '9' })],
@@ -529,6 +548,19 @@ async function reloads(name) {
     fail('after the second reload the engine was sent ' + json(page.sent));
   }
   checkLegal(state);
+
+  // A game with variations, a clock and a resignation comes back as it was.
+  let tree = await api.call('POST', '/api/games', { size: 9, players: [person, person], clock_ms: 60000 });
+  for (const [x, y, at] of [[4, 4], [5, 5], [3, 3], [2, 2, 2], [6, 6]]) {
+    tree = await api.call('POST', `/api/games/${tree.id}/move`, { x, y, ...(at === undefined ? {} : { at }), version: tree.version });
+  }
+  tree = await api.call('POST', `/api/games/${tree.id}/resign`, { side: 0, version: tree.version });
+  page = reload(api, storage, name);
+  api = page.api;
+  back = await api.call('GET', `/api/games/${tree.id}`);
+  const kept = (g) => json([g.moves.map((m) => [m.id, m.x, m.y]), g.variations, g.over, g.reason, g.result, g.clock.total_ms]);
+  if (kept(back) !== kept(tree)) fail(`a game with variations after a reload:\n  before: ${kept(tree)}\n  after:  ${kept(back)}`);
+  await api.call('POST', `/api/games/${tree.id}/abandon`, {});
 
   // Games the next page does not ask for end after a short grace; the one it asks for stays.
   const other = await api.call('POST', '/api/games', { size: 9, players: [person, person] });

@@ -37,6 +37,14 @@ std::string node_field(const json& body, const Game& game, const char* name, boo
     return why;
 }
 
+// A game whose tree holds as many moves as persons may bring into it takes no new line:
+// engines play on along the line they have (a board's worth of moves at most).
+std::optional<HttpReply> tree_full(const Game& game) {
+    if (game.tree.nodes.size() <= MaxTreeMoves) return std::nullopt;
+    return error(409, "the game holds " + std::to_string(MaxTreeMoves) +
+                          " moves with its variations, as many as it can: start a new game from its record");
+}
+
 std::optional<HttpReply> busy(const Game& game) {
     if (game.thinking < 0) return std::nullopt;
     return error(409, std::string("wait: ") + side_name(game.thinking) + "'s engine is thinking");
@@ -105,9 +113,8 @@ HttpReply play_move(Registry& registry, Game& game, const json& body) {
     const match::Point p{x, y};
     if (!match::is_empty_point(board_at(game.tree, at, game.size), p))
         return error(409, "the point " + match::point_text(p) + " is taken");
-    if (child_at(game.tree, at, p) == 0 && game.tree.nodes.size() > MaxTreeMoves)
-        return error(409, "the game holds " + std::to_string(MaxTreeMoves) +
-                              " moves with its variations, as many as it can: start a new game from its record");
+    if (child_at(game.tree, at, p) == 0)
+        if (auto refused = tree_full(game)) return *refused;
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - game.turn_started).count();
     cancel_search(game);
     go_to(game, at);
@@ -172,6 +179,7 @@ HttpReply move_now(Registry& registry, Game& game, const json& body) {
     if (auto refused = stale_view(game, body)) return *refused;
     if (game.thinking >= 0 && at == tree_head(game.tree)) return play_best_now(registry, game);
     if (over_at(game, at)) return error(409, "the game is over");
+    if (auto refused = tree_full(game)) return *refused;
     cancel_search(game);
     go_to(game, at);
     game.move_now = engine;

@@ -26,8 +26,9 @@ struct MoveNode {
     size_t parent = 0;
 };
 
-// How many moves persons and records may bring into a game's tree. Engines play on past it
-// (a line holds at most a board's worth of moves), so that a game never stops for it.
+// How many moves a game's tree may hold before it takes no new line (a person's move off the
+// tree, Move now from another position, a record with more). Engines play on past it along
+// their line, which holds at most a board's worth of moves, so that a game never stops for it.
 constexpr size_t MaxTreeMoves = 3000;
 
 struct MoveTree {

@@ -18,7 +18,8 @@
 
   const { sideName, moveCount, boardAt } = localGames;
 
-  // How many moves persons and records may bring into a game's tree (engines play on past it).
+  // How many moves a game's tree may hold before it takes no new line (engines play on past it
+  // along their line).
   const MaxTreeMoves = 3000;
 
   function newGameId() {
@@ -97,6 +98,14 @@
     const nodeField = (body, game, name, required) =>
       intField(body, name, 0, game.tree.nodes.length - 1, moveTree.head(game.tree), required);
 
+    // A game whose tree holds as many moves as persons may bring into it takes no new line:
+    // engines play on along the line they have (a board's worth of moves at most).
+    function refuseTreeFull(game) {
+      if (game.tree.nodes.length <= MaxTreeMoves) return;
+      refuse(409, 'the game holds ' + MaxTreeMoves + ' moves with its variations, as many as it can: start a new ' +
+             'game from its record');
+    }
+
     const thinkingRefusal = (game) => 'wait: ' + sideName(game.thinking) + "'s engine is thinking";
 
     // ---- the routes ----
@@ -167,10 +176,7 @@
       }
       if (atHead && game.thinking >= 0) refuse(409, thinkingRefusal(game));
       if (!referee.isEmptyPoint(boardAt(game, at), { x, y })) refuse(409, 'the point ' + x + ',' + y + ' is taken');
-      if (moveTree.childAt(game.tree, at, { x, y }) === 0 && game.tree.nodes.length > MaxTreeMoves) {
-        refuse(409, 'the game holds ' + MaxTreeMoves + ' moves with its variations, as many as it can: start a new ' +
-               'game from its record');
-      }
+      if (moveTree.childAt(game.tree, at, { x, y }) === 0) refuseTreeFull(game);
       const ms = Math.floor(now() - game.turnStarted);
       games.cancelSearch(game);
       games.goTo(game, at);
@@ -244,6 +250,7 @@
       refuseStale(game, body);
       if (game.thinking >= 0 && at === moveTree.head(game.tree)) return playBestNow(game);
       if (games.overAt(game, at)) refuse(409, 'the game is over');
+      refuseTreeFull(game);
       games.cancelSearch(game);
       games.goTo(game, at);
       game.moveNow = { engine: true, engineIndex, turnMs };
