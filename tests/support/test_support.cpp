@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "position/move_text.h"
@@ -48,7 +49,7 @@ void play(Position& pos, const std::string& moves) {
 
 void put_cell(Position& pos, int x, int y, int colour) {
     if (pos.cells[x][y] != 0) clear_line_stone(pos.lines, x, y, pos.cells[x][y]);
-    pos.cells[x][y] = colour;
+    pos.cells[x][y] = static_cast<int8_t>(colour);
     if (colour != 0) set_line_stone(pos.lines, x, y, colour);
 }
 
@@ -127,6 +128,12 @@ bool same_position(const Position& a, const Position& b) {
     }
     return a.hash == b.hash && a.threats[0] == b.threats[0] && a.threats[1] == b.threats[1] &&
            a.move_count == b.move_count && a.side_to_move == b.side_to_move;
+}
+
+std::string param_name(const char* name) {
+    std::string text;
+    for (const char* p = name; *p; ++p) text += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return text;
 }
 
 }  // namespace quintet::test
