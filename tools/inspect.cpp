@@ -110,7 +110,7 @@ void replay(Position& pos) {
 }
 
 std::vector<ForbiddenPoint> forbidden_now(const Position& pos) {
-    return forbidden_points(StoneGrid{&pos.cells[0][0], BoardStride, settings.board_size}, settings.rule);
+    return forbidden_points(engine_grid(&pos.cells[0][0], BoardStride, settings.board_size), settings.rule);
 }
 
 void print_summary(const ThreatSummary& s) {

@@ -42,7 +42,7 @@ bool may_be_forbidden(const Position& pos, int x, int y) {
 
 bool black_forbidden(const Position& pos, int x, int y) {
     if (!may_be_forbidden(pos, x, y)) return false;
-    const StoneGrid grid{&pos.cells[0][0], BoardStride, settings.board_size};
+    const StoneGrid grid = engine_grid(&pos.cells[0][0], BoardStride, settings.board_size);
     return forbidden_kind(grid, Rule::Renju, x, y) != Forbidden::None;
 }
 

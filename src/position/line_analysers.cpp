@@ -320,7 +320,7 @@ void update_threats(Position& pos) {
     const PointEffect& e = point_effect(pos, x, y);
     pos.threats[0] = summary_with(pos.threats[0], e, colour, 1);
     pos.threats[1] = summary_with(pos.threats[1], e, colour, -1);
-    pos.cells[x][y] = static_cast<int8_t>(colour);
+    pos.cells[x][y] = colour;
     set_line_stone(pos.lines, x, y, colour);
 }
 

@@ -17,7 +17,7 @@ struct StoneBounds {
 
 struct Position {
     int32_t proximity[BoardStride][BoardStride] = {};
-    int8_t cells[BoardStride][BoardStride] = {};  // the grid the rules module reads (StoneGrid)
+    int32_t cells[BoardStride][BoardStride] = {};
     uint64_t hash = 0;
     ThreatSummary threats[2] = {};  // [0] side +1, [1] side -1
     int32_t move_count = 0;

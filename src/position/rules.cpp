@@ -10,7 +10,10 @@ constexpr int StepX[4] = {1, 0, 1, 1};
 constexpr int StepY[4] = {0, 1, 1, -1};
 
 bool on_grid(const StoneGrid& grid, int x, int y) { return x >= 0 && y >= 0 && x < grid.size && y < grid.size; }
-int8_t stone_at(const StoneGrid& grid, int x, int y) { return grid.cells[x * grid.stride + y]; }
+int8_t stone_at(const StoneGrid& grid, int x, int y) {
+    const int at = x * grid.stride + y;
+    return grid.wide_cells != nullptr ? static_cast<int8_t>(grid.wide_cells[at]) : grid.cells[at];
+}
 
 // Stones of `colour` next to (x, y) going one way along direction d.
 int stones_beyond(const StoneGrid& grid, int x, int y, int d, int sign, int colour) {

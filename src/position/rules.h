@@ -27,7 +27,15 @@ struct StoneGrid {
     const int8_t* cells;
     int stride;
     int size;
+    // The engine's Position keeps its stones in 32-bit cells: its grid sets these instead of
+    // `cells` (see engine_grid).
+    const int32_t* wide_cells = nullptr;
 };
+
+// The 32-bit cells of the engine's Position, read as above.
+inline StoneGrid engine_grid(const int32_t* cells, int stride, int size) {
+    return StoneGrid{nullptr, stride, size, cells};
+}
 
 // Why Black may not play a point under renju.
 enum class Forbidden : uint8_t { None = 0, Overline, DoubleFour, DoubleThree };

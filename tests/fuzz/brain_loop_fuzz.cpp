@@ -78,14 +78,14 @@ void check_stones(const Position& pos) {
         fail("move_count, move_stack and threat_stack disagree");
     }
     if (pos.side_to_move != (count % 2 == 0 ? 1 : -1)) fail("side to move does not follow the stone count");
-    static int8_t expected[BoardStride][BoardStride];
+    static int32_t expected[BoardStride][BoardStride];
     std::memset(expected, 0, sizeof expected);
     const int n = settings.board_size;
     for (size_t i = 0; i < count; ++i) {
         const Move m = pos.move_stack[i];
         if (m.x < 0 || m.x >= n || m.y < 0 || m.y >= n) fail("a stone off the board");
         if (expected[m.x][m.y] != 0) fail("a point played twice", std::to_string(m.x) + "," + std::to_string(m.y));
-        expected[m.x][m.y] = static_cast<int8_t>(i % 2 == 0 ? 1 : -1);
+        expected[m.x][m.y] = i % 2 == 0 ? 1 : -1;
     }
     if (std::memcmp(expected, pos.cells, sizeof expected) != 0) fail("cells differ from the move stack");
 }
@@ -124,7 +124,7 @@ bool parse_coordinate(const std::string& text, int& value) {
 // before the move (the stone taken off again when it was played before being printed).
 void check_not_forbidden(const Position& pos, int x, int y, bool played, const std::string& line) {
     if (settings.rule != Rule::Renju) return;
-    static int8_t cells[BoardStride][BoardStride];
+    static int32_t cells[BoardStride][BoardStride];
     std::memcpy(cells, pos.cells, sizeof cells);
     if (played) {
         if (cells[x][y] != 1) return;
@@ -132,7 +132,8 @@ void check_not_forbidden(const Position& pos, int x, int y, bool played, const s
     } else if (pos.side_to_move != 1) {
         return;
     }
-    const Forbidden kind = forbidden_kind(StoneGrid{&cells[0][0], BoardStride, settings.board_size}, Rule::Renju, x, y);
+    const Forbidden kind =
+        forbidden_kind(engine_grid(&cells[0][0], BoardStride, settings.board_size), Rule::Renju, x, y);
     if (kind != Forbidden::None) fail("Black played a forbidden point", line + " (" + forbidden_name(kind) + ")");
 }
 

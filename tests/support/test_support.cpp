@@ -49,7 +49,7 @@ void play(Position& pos, const std::string& moves) {
 
 void put_cell(Position& pos, int x, int y, int colour) {
     if (pos.cells[x][y] != 0) clear_line_stone(pos.lines, x, y, pos.cells[x][y]);
-    pos.cells[x][y] = static_cast<int8_t>(colour);
+    pos.cells[x][y] = colour;
     if (colour != 0) set_line_stone(pos.lines, x, y, colour);
 }
 

@@ -20,7 +20,7 @@ using namespace quintet;
 
 namespace {
 
-StoneGrid grid_of(const Position& pos) { return StoneGrid{&pos.cells[0][0], BoardStride, settings.board_size}; }
+StoneGrid grid_of(const Position& pos) { return engine_grid(&pos.cells[0][0], BoardStride, settings.board_size); }
 
 bool holds(const MoveList& list, int x, int y) {
     return std::any_of(list.begin(), list.end(), [&](const ScoredMove& m) { return m.move.x == x && m.move.y == y; });
