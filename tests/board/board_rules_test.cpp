@@ -80,7 +80,9 @@ TEST(BoardRules, SixInARowUnderEachRule) {
         EXPECT_EQ(st["result"], c.why);
         EXPECT_EQ(st["five"].size(), c.over ? 6u : 0u);
         // Under standard the game goes on: the other side may play.
-        if (!c.over) EXPECT_EQ(board.act(id, "move", {{"x", 14}, {"y", 14}}).status, 200);
+        if (!c.over) {
+            EXPECT_EQ(board.act(id, "move", {{"x", 14}, {"y", 14}}).status, 200);
+        }
     }
 }
 
@@ -113,7 +115,9 @@ TEST(BoardRules, AnEnginesForbiddenMoveLosesTheGame) {
         EXPECT_EQ(st["result"], c.result);
         const std::string sgf = board.call("GET", "/api/games/" + id + "/sgf").body;
         EXPECT_NE(sgf.find(std::string("RU[") + c.rule + "]"), std::string::npos) << sgf;
-        if (*c.sgf_result) EXPECT_NE(sgf.find(c.sgf_result), std::string::npos) << sgf;
+        if (*c.sgf_result) {
+            EXPECT_NE(sgf.find(c.sgf_result), std::string::npos) << sgf;
+        }
         // Read back, the record ends the same way; under renju no line may go on after it.
         json body = new_game(person(), person());
         body["sgf"] = sgf;

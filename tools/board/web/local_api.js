@@ -4,7 +4,7 @@
 // when its transport is routed here (see local_mode.js).
 //
 //   GET  /api/engines                      the engines, the turn time limits, max_games
-//   POST /api/games {size, players, clock_ms?, sgf? | opening?, replaces?}  a new game (201)
+//   POST /api/games {size, players, rule?, clock_ms?, sgf? | opening?, replaces?}  a new game (201)
 //   GET  /api/games/ID?since=V             its state ({id, version, unchanged} when at V)
 //   POST /api/games/ID/move {x, y, at?, version}  a person's move (at: the node it is played on)
 //   POST /api/games/ID/undo {version}      takes back the person's last move and the reply
@@ -14,6 +14,7 @@
 //   POST /api/games/ID/resign {side, version}  the side resigns
 //   POST /api/games/ID/abandon             ends the game and its engines
 //   POST /api/games/ID/leave               the page is going: its games are written to storage
+//   GET  /api/games/ID/position?at=NODE    what a node's stones say under the game's rule
 //   GET  /api/games/ID/sgf                 the game record
 //
 // A POST must be declared JSON (415), and a move, undo, redo, move-now or resignation made
@@ -72,6 +73,7 @@
     const GameActions = {
       '': { method: 'GET', run: (game, body, query) => actions.gameState(game, query) },
       sgf: { method: 'GET', run: (game) => actions.gameSgf(game) },
+      position: { method: 'GET', run: (game, body, query) => actions.position(game, query) },
       move: { method: 'POST', run: (game, body) => actions.playMove(game, body) },
       undo: { method: 'POST', run: (game, body) => actions.undo(game, body) },
       redo: { method: 'POST', run: (game, body) => actions.redo(game, body) },

@@ -21,7 +21,7 @@
     return {
       id, version: 1, playVersion: 1, size, rule: 'freestyle', players, recordPlayers: ['', ''],
       board: referee.emptyBoard(size), tree: moveTree.newTree(), usedMs: [0, 0], clockMs: 0,
-      over: false, winner: -1, reason: '', resultText: '', five: [],
+      over: false, winner: -1, reason: '', resultText: '', five: [], forbidden: [],
       thinking: -1, thinkingEngine: -1, thinkingSince: 0, thinkingPlayer: null, searchSerial: 0, moveNow: null,
       info: [0, 1].map(() => ({ engineIndex: -1, lines: [], previous: false })), notice: '',
       turnStarted: 0, lastSeen: 0, left: false, stopping: false, wake: () => {},
@@ -39,18 +39,20 @@
     return board;
   }
 
-  // The result of the head's position (over, winner, reason, text, five).
+  // The result of the head's position under the game's rule (over, winner, reason, text,
+  // five), and the points forbidden to the side to move.
   function settleResult(game) {
-    const r = referee.judge(game.board);
+    const r = referee.judge(game.board, game.rule);
     game.over = r.over;
     game.winner = r.winner;
     game.reason = r.reason;
     game.resultText = r.text;
     game.five = r.five;
+    game.forbidden = r.over ? [] : referee.forbiddenMoves(game.board, game.rule);
   }
 
   function endGame(game, winner, reason, text) {
-    Object.assign(game, { over: true, winner, reason, resultText: text, five: [] });
+    Object.assign(game, { over: true, winner, reason, resultText: text, five: [], forbidden: [] });
   }
 
   // Makes the line the path to `node`, and the game go on from there.
@@ -172,12 +174,10 @@
     }
 
     // Whether the position of `node` is a finished game: at the head the game's result,
-    // elsewhere a five on its last stone or a full board.
+    // elsewhere what its stones say under the game's rule.
     function overAt(game, node) {
       if (node === moveTree.head(game.tree)) return game.over;
-      if (node === 0) return false;
-      const board = boardAt(game, node);
-      return referee.makesFive(board, game.tree.nodes[node]) || referee.boardFull(board);
+      return referee.judge(boardAt(game, node), game.rule).over;
     }
 
     // The search to start now, if any.
@@ -241,7 +241,7 @@
         game.thinkingPlayer = job.player;
         const request = {
           engine: job.player.engineIndex, start: engines[job.player.engineIndex].start, size: game.size,
-          turnMs: job.player.turnMs, toleranceMs, stones: job.stones, matchMs: game.clockMs,
+          turnMs: job.player.turnMs, rule: referee.Rules[game.rule], toleranceMs, stones: job.stones, matchMs: game.clockMs,
           leftMs: clockLeft(game, job.side),
         };
         // A search taken over by a request (Move now, Undo, a move elsewhere) sends nothing more.
