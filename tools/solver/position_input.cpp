@@ -6,8 +6,68 @@
 
 namespace quintet::solver {
 
+namespace {
+
+bool is_drawing(const std::string& text) {
+    bool any = false;
+    for (const char c : text) {
+        if (c == 'X' || c == 'O' || c == '.') any = true;
+        else if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    }
+    return any;
+}
+
+bool read_drawing(const std::string& text, SolvePosition& position, std::string& error) {
+    std::vector<std::string> rows;
+    std::string row;
+    for (const char c : text + "\n") {
+        if (c == '\n') {
+            if (!row.empty()) rows.push_back(row);
+            row.clear();
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            row.push_back(c);
+        }
+    }
+    const size_t n = rows.size();
+    for (size_t y = 0; y < n; ++y)
+        if (rows[y].size() != n) {
+            error = "row " + std::to_string(y + 1) + " of the drawing has " + std::to_string(rows[y].size()) +
+                    " points, not " + std::to_string(n) + " (a drawing is square)";
+            return false;
+        }
+    position = SolvePosition{};
+    position.size = static_cast<int>(n);
+    int balance = 0;
+    for (size_t y = 0; y < n; ++y)
+        for (size_t x = 0; x < n; ++x) {
+            if (rows[y][x] == '.') continue;
+            const int colour = rows[y][x] == 'X' ? 1 : -1;
+            position.stones.push_back(Stone{static_cast<int>(x), static_cast<int>(y), colour});
+            balance += colour;
+        }
+    position.to_move = balance == 0 ? 1 : -1;
+    return true;
+}
+
+}  // namespace
+
+std::string position_drawing(const SolvePosition& position) {
+    const int n = position.size;
+    std::string out(static_cast<size_t>(n * (n + 1)), '.');
+    for (int y = 0; y < n; ++y) out[static_cast<size_t>(y * (n + 1) + n)] = '\n';
+    for (const Stone& s : position.stones) out[static_cast<size_t>(s.y * (n + 1) + s.x)] = s.colour == 1 ? 'X' : 'O';
+    return out;
+}
+
 bool read_position(const std::string& raw, int list_size, int at, SolvePosition& position, std::string& error) {
     const std::string text = sgf::without_byte_order_mark(raw);
+    if (is_drawing(text)) {
+        if (at >= 0) {
+            error = "a drawing has no moves to stop after (--at)";
+            return false;
+        }
+        return read_drawing(text, position, error) && valid_position(position, error);
+    }
     size_t first = 0;
     while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
     std::vector<std::pair<int, int>> moves;

@@ -25,7 +25,7 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
     CLI::App app{"", "solve"};
-    std::string input, rule_word = "freestyle";
+    std::string input, rule_word = "freestyle", to_move;
     int size = 15;
     int at = -1;
     bool json = false, any_length = false, check = false;
@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
         "defender's own fours among them. What the budget cuts off is unknown, never a verdict. A win comes with\n"
         "its proof: the attacker's moves and the answer to every defence, down to a five; a loss with the answer\n"
         "to every move that could matter. POSITION is a move list \"x,y x,y ...\" in protocol coordinates, played\n"
-        "in turn from Black, or SGF (the first game: its setup stones, then its moves). Exit status 0 when solved\n"
+        "in turn from Black, SGF (the first game: its setup stones, then its moves), or a drawing of the board: a\n"
+        "row of '.', 'X' (Black) and 'O' (White) for each y from the top, x from the left; Black moves first in a\n"
+        "drawing when the two have as many stones (--to-move says otherwise). Exit status 0 when solved\n"
         "(whatever the verdict), 1 for a position or rule it refuses, 2 for bad options, 3 when --check finds the\n"
         "proof wrong.");
     using tool_options::whole_number;
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
     app.add_option("--at", at, "the position after the first N moves of the record (default: all)")
         ->check(whole_number(0, 900))
         ->type_name("N");
+    app.add_option("--to-move", to_move, "B or W: the side to move, in place of the one the stones give")
+        ->check(CLI::IsMember({"B", "W"}))
+        ->type_name("SIDE");
     app.add_option("--rule", rule_word, "freestyle (standard and renju are refused for now)")
         ->type_name("RULE")
         ->capture_default_str();
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
     }
     SolvePosition position;
     if (!read_position(text, size, at, position, error)) return fail(error);
+    if (!to_move.empty()) position.to_move = to_move == "B" ? 1 : -1;
     Solver solver;
     SolveResult result;
     if (!solve(solver, position, rule, budget, result, error)) return fail(error);

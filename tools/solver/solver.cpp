@@ -239,15 +239,57 @@ std::vector<int> lost_candidates(const ThreatBoard& b, const Zone& zone) {
     return fours;
 }
 
-// Every listed move of the side to move refuted: the opponent's win after each, written out.
-// Moves already in `done` are skipped. False (with the move) when one is not refuted.
-bool refute(ProofSearch& s, int max_plies, const std::vector<int>& moves, std::vector<Refutation>& done, int& failed) {
+bool still_defends(ThreatBoard& b, const Attack& a, std::vector<NodeMoves>& levels, size_t ply);
+
+// Whether a proof still holds on the board as it is now: every attacker's move still wins as
+// the proof says, and every reply that could hold is one the proof answers.
+bool still_wins(ThreatBoard& b, const Attack& a, std::vector<NodeMoves>& levels, size_t ply) {
+    if (stone_at(b, a.x, a.y) != 0) return false;
+    const int attacker = side_to_move(b);
+    if (threats_of(b, attacker).fives.has(cell_of(a.x, a.y))) return true;
+    if (threats_of(b, -attacker).five_count > 0 && !threats_of(b, -attacker).fives.has(cell_of(a.x, a.y))) return false;
+    play(b, a.x, a.y);
+    const bool ok = still_defends(b, a, levels, ply + 1);
+    take_back(b);
+    return ok;
+}
+
+bool still_defends(ThreatBoard& b, const Attack& a, std::vector<NodeMoves>& levels, size_t ply) {
+    if (levels.size() <= ply) levels.resize(ply + 1);
+    NodeMoves& m = levels[ply];
+    defence_moves(b, m);
+    if (m.state == NodeState::Won) return true;
+    if (m.state == NodeState::NotWon) return false;
+    for (int i = 0; i < levels[ply].count; ++i) {
+        const int cell = levels[ply].cell[i];
+        const auto d = std::find_if(a.defences.begin(), a.defences.end(),
+                                    [&](const Defence& r) { return r.x == cell_x(cell) && r.y == cell_y(cell); });
+        if (d == a.defences.end()) return false;
+        play(b, d->x, d->y);
+        const bool ok = still_wins(b, d->answer, levels, ply + 1);
+        take_back(b);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Every listed move of the side to move refuted: by the win after a pass when that still holds
+// with the move on the board (checked move by move, which costs far less than a search), else
+// by a win of its own, written out. Moves already in `done` are skipped. False (with the
+// move) when one is not refuted.
+bool refute(ProofSearch& s, int max_plies, const Attack& if_passed, const std::vector<int>& moves,
+            std::vector<Refutation>& done, int& failed) {
     ThreatBoard& b = *s.board;
+    std::vector<NodeMoves> levels;
     for (const int c : moves) {
         const bool listed = std::any_of(done.begin(), done.end(),
                                         [&](const Refutation& r) { return r.x == cell_x(c) && r.y == cell_y(c); });
         if (listed) continue;
         play(b, cell_x(c), cell_y(c));
+        if (still_wins(b, if_passed, levels, 0)) {
+            take_back(b);
+            continue;
+        }
         Refutation r{cell_x(c), cell_y(c), {}};
         const SearchResult res = find_proof(s, max_plies, r.answer, nullptr);
         take_back(b);
@@ -391,7 +433,7 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
         return finish();
     }
     int failed = -1;
-    if (!refute(s, plies, lost_candidates(b, zone), result.refutations, failed)) {
+    if (!refute(s, plies, result.if_passed, lost_candidates(b, zone), result.refutations, failed)) {
         result.why = opponent + " would win if " + mover + " could pass, but after " + mover + " " +
                      point_words(cell_x(failed), cell_y(failed)) + " no win for " + opponent + " was found" +
                      (s.stats.cut ? " before " + budget_words() : " (every threat sequence was searched)");
@@ -410,8 +452,10 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
         const bool pass_shortest = shorten(s, shorter, &shorter_zone);
         pass(b);
         if (proof_plies(shorter) < proof_plies(result.if_passed)) {
-            std::vector<Refutation> more = result.refutations;
-            if (refute(s, plies, lost_candidates(b, shorter_zone), more, failed)) {
+            // The moves the first proof answered may not all be answered by the shorter one:
+            // every move is looked at again.
+            std::vector<Refutation> more;
+            if (refute(s, plies, shorter, lost_candidates(b, shorter_zone), more, failed)) {
                 result.if_passed = std::move(shorter);
                 result.refutations = std::move(more);
                 all_shortest = pass_shortest;
