@@ -242,9 +242,10 @@ CheckResult check_result(int size, const std::vector<CheckStone>& stones, int to
                 int plies = 0;
                 const bool ok = check_attack(c, tree, -to_move, plies);
                 c.board.set(x, y, 0);
-                if (!ok)
-                    return done(
-                        c.fail("after the move " + where(x, y) + " the opponent's win does not hold: " + c.error));
+                if (!ok) {
+                    c.error = "after the move " + where(x, y) + " the opponent's win does not hold: " + c.error;
+                    return done(false);
+                }
                 out.plies = std::max(out.plies, 1 + plies);
             }
         if (!any) return done(c.fail("the board is full"));

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     app.add_option("--to-move", to_move, "B or W: the side to move, in place of the one the stones give")
         ->check(CLI::IsMember({"B", "W"}))
         ->type_name("SIDE");
-    app.add_option("--rule", rule_word, "freestyle (standard and renju are refused for now)")
+    app.add_option("--rule", rule_word, "freestyle, standard or renju (only freestyle is solved so far)")
+        ->check(CLI::IsMember({"freestyle", "standard", "renju"}))
         ->type_name("RULE")
         ->capture_default_str();
     app.add_option("--nodes", budget.nodes, "the budget in search nodes")
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     budget.shortest = !any_length;
 
     Rule rule = Rule::Freestyle;
-    if (!rule_from_name(rule_word, rule)) return fail("--rule " + rule_word + " is not freestyle, standard or renju");
+    rule_from_name(rule_word, rule);
     std::string text, error;
     if (input.empty() || input == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
