@@ -129,9 +129,12 @@ json result_json(const SolvePosition& position, Rule rule, const SolveBudget& bu
             refs.push_back(json{{"x", f.x}, {"y", f.y}, {"answer", attack_json(f.answer)}});
         j["refutations"] = refs;
     }
+    j["win_search"] = search_end_name(r.win_search);
+    j["loss_search"] = search_end_name(r.loss_search);
     if (r.verdict == Verdict::Unknown) {
         j["exhausted"] = r.exhausted;
         j["why"] = r.why;
+        j["reply"] = r.has_reply ? json{{"x", r.reply_x}, {"y", r.reply_y}} : json(nullptr);
     }
     return j;
 }
@@ -179,9 +182,18 @@ bool result_from_json(const json& j, SolveResult& r, std::string& error) {
             r.refutations.push_back(std::move(ref));
         }
     }
+    const auto end_of = [&](const char* name) {
+        const std::string w = j.value(name, std::string("cut"));
+        return w == "found" ? SearchEnd::Found : w == "none" ? SearchEnd::None : SearchEnd::Cut;
+    };
+    r.win_search = end_of("win_search");
+    r.loss_search = end_of("loss_search");
     if (r.verdict == Verdict::Unknown) {
         r.exhausted = j.value("exhausted", false);
         r.why = j.value("why", std::string());
+        if (j.contains("reply") && j["reply"].is_object() && !read_point(j["reply"], r.reply_x, r.reply_y, error))
+            return false;
+        r.has_reply = j.contains("reply") && j["reply"].is_object();
     }
     return true;
 }

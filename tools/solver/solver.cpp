@@ -328,6 +328,10 @@ bool has_five_on_board(const SolvePosition& p) {
 
 const char* verdict_name(Verdict v) { return v == Verdict::Win ? "win" : v == Verdict::Loss ? "loss" : "unknown"; }
 
+const char* search_end_name(SearchEnd e) {
+    return e == SearchEnd::Found ? "found" : e == SearchEnd::None ? "none" : "cut";
+}
+
 SolvePosition position_after(int size, const std::vector<std::pair<int, int>>& moves) {
     SolvePosition p;
     p.size = size;
@@ -402,6 +406,8 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
     const SearchResult win = find_proof(s, plies, result.win, nullptr);
     if (win == SearchResult::Proven) {
         result.verdict = Verdict::Win;
+        result.win_search = SearchEnd::Found;
+        result.loss_search = SearchEnd::None;
         result.shortest = budget.shortest && shorten(s, result.win, nullptr);
         result.plies = proof_plies(result.win);
         return finish();
@@ -410,8 +416,14 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
         result.why = "no win for " + mover + " was found before " + budget_words();
         return finish();
     }
+    result.win_search = SearchEnd::None;
+    if (budget.win_only) {
+        result.why = "no win for " + mover + " was found (every threat sequence was searched)";
+        return finish();
+    }
     if (static_cast<int>(p.stones.size()) >= p.size * p.size) {
         result.why = "the board is full";
+        result.loss_search = SearchEnd::None;
         return finish();
     }
 
@@ -423,6 +435,9 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
     const SearchResult passed = find_proof(s, plies, result.if_passed, &zone);
     pass(b);
     if (passed != SearchResult::Proven) {
+        // Without a win even after a pass, the opponent has none after any move either: a
+        // stone of the side to move never helps it.
+        result.loss_search = passed == SearchResult::Disproven ? SearchEnd::None : SearchEnd::Cut;
         result.exhausted = win == SearchResult::Disproven && passed == SearchResult::Disproven;
         result.why = result.exhausted
                          ? "neither side forces a win by fours and threes (every such sequence was searched); a quiet "
@@ -439,9 +454,14 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
                      (s.stats.cut ? " before " + budget_words() : " (every threat sequence was searched)");
         result.if_passed = Attack{};
         result.refutations.clear();
+        result.loss_search = s.stats.cut ? SearchEnd::Cut : SearchEnd::None;
+        result.has_reply = true;
+        result.reply_x = cell_x(failed);
+        result.reply_y = cell_y(failed);
         return finish();
     }
     result.verdict = Verdict::Loss;
+    result.loss_search = SearchEnd::Found;
     if (budget.shortest) {
         // A shorter proof for the pass reads other cells: it replaces the first only when
         // every move it does not answer is refuted too.

@@ -30,11 +30,17 @@ struct SolveBudget {
     int ms = 3000;             // and milliseconds
     int max_plies = 80;        // the longest win looked for, in plies (both sides' moves)
     bool shortest = true;      // with budget left, look for shorter proofs until none is shorter
+    bool win_only = false;     // ask only whether the side to move wins, not whether it is lost
     int table_mb = 64;         // the proof table
 };
 
 enum class Verdict { Win, Loss, Unknown };
 const char* verdict_name(Verdict v);  // "win", "loss", "unknown"
+
+// How one question ended: found; searched to the end without finding it (among threat
+// sequences); or cut by the budget (or not asked).
+enum class SearchEnd { Found, None, Cut };
+const char* search_end_name(SearchEnd e);  // "found", "none", "cut"
 
 // A move of the side to move and the opponent's win after it.
 struct Refutation {
@@ -56,6 +62,13 @@ struct SolveResult {
     // answer to every move that could matter.
     Attack if_passed;
     std::vector<Refutation> refutations;
+    // The two questions: does the side to move win, and is it lost (does the opponent win
+    // whatever it plays)? A win is no loss.
+    SearchEnd win_search = SearchEnd::Cut, loss_search = SearchEnd::Cut;
+    // With Unknown, when the opponent would win after a pass: the move of the side to move
+    // after which no win of the opponent was found (to the end, unless loss_search is Cut).
+    bool has_reply = false;
+    int reply_x = 0, reply_y = 0;
     // With Unknown: whether every threat sequence of both sides was searched to the end
     // (neither forces a win by fours and threes; a quiet move might still), and why in words.
     bool exhausted = false;

@@ -466,10 +466,10 @@ function renderMoveList() {
     if (m.by === 'opening') button.title = 'an opening stone';
     const verdict = reviewOf(i + 1);
     if (verdict && verdict.marks.length) {
-      const kind = verdict.mistake ? 'mistake' : verdict.marks.includes('starts') ? 'starts' : 'keeps';
+      const kind = verdict.mistake ? 'mistake' : 'starts';
       const sign = document.createElement('span');
       sign.className = 'mark ' + kind;
-      sign.textContent = kind === 'mistake' ? '?' : kind === 'starts' ? '!' : '';
+      sign.textContent = kind === 'mistake' ? '?' : '!';
       button.appendChild(sign);
       button.classList.add(kind);
       button.title = markText(i + 1, verdict);
@@ -491,7 +491,7 @@ function renderMoveList() {
 
 const MARK_WORDS = {
   misses: 'misses a forced win', lets_in: 'lets in a forced win for the opponent',
-  starts: 'starts a forced win', keeps: 'keeps the forced win',
+  win_proven: 'after it the win is proven',
 };
 
 function pointText(p) { return p ? `${p[0]},${p[1]}` : ''; }
@@ -535,9 +535,9 @@ function renderReview(count) {
   else if (r.state === 'failed') status.textContent = 'the review failed: ' + r.error;
   else if (review) {
     const mistakes = review.per_move.filter((m) => m.mistake).length;
-    const starts = review.per_move.filter((m) => m.marks.includes('starts')).length;
+    const proven = review.per_move.filter((m) => m.marks.includes('win_proven')).length;
     status.textContent = `${review.moves} moves reviewed: ${mistakes} proven mistake${mistakes === 1 ? '' : 's'}, ` +
-      `${starts} forced win${starts === 1 ? '' : 's'} started`;
+      `${proven} forced win${proven === 1 ? '' : 's'} proven`;
   }
   const area = $('review-area');
   area.hidden = !review;
