@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "solve_message.h"
 
 namespace quintet::board {
 namespace {
@@ -164,49 +165,13 @@ json job_json(const std::string& id, const SolveJob& job) {
     return j;
 }
 
-// The position as the solver reads it, "x,y x,y ...", from the body; "" when it is fine, else why.
-std::string read_moves(const json& body, int size, std::string& moves) {
-    const auto it = body.find("moves");
-    if (it == body.end()) return "missing field \"moves\"";
-    if (!it->is_array()) return "field \"moves\" must be a list of [x, y]";
-    if (it->size() > static_cast<size_t>(size * size)) return "more moves than points on the board";
-    std::vector<bool> taken(static_cast<size_t>(size * size), false);
-    for (size_t i = 0; i < it->size(); ++i) {
-        const json& m = (*it)[i];
-        const std::string which = "move " + std::to_string(i + 1);
-        if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() || !m[1].is_number_integer())
-            return which + " must be [x, y] (two integers)";
-        const int64_t x = m[0].get<int64_t>(), y = m[1].get<int64_t>();
-        if (x < 0 || y < 0 || x >= size || y >= size) return which + " is off the board";
-        if (taken[static_cast<size_t>(x * size + y)]) return which + " is on a stone";
-        taken[static_cast<size_t>(x * size + y)] = true;
-        moves += (i == 0 ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
-    }
-    return "";
-}
-
 HttpReply start_solve(const json& body) {
     SolveSettings& settings = solve_settings();
     if (settings.path.empty()) return error(404, "this board has no solver");
-    int size = 15;
-    if (std::string bad = int_field(body, "size", 6, 30, size, true); !bad.empty()) return error(400, bad);
-    std::string rule = "freestyle";
-    if (const auto r = body.find("rule"); r != body.end()) {
-        if (!r->is_string() || (*r != "freestyle" && *r != "standard" && *r != "renju"))
-            return error(400, "field \"rule\" must be \"freestyle\", \"standard\" or \"renju\"");
-        rule = r->get<std::string>();
-    }
-    std::string moves;
-    if (std::string bad = read_moves(body, size, moves); !bad.empty()) return error(400, bad);
-    int nodes = static_cast<int>(settings.default_nodes), ms = settings.default_ms;
-    if (const auto b = body.find("budget"); b != body.end()) {
-        if (!b->is_object()) return error(400, "field \"budget\" must be an object {nodes, ms}");
-        if (std::string bad = int_field(*b, "nodes", 1, static_cast<int64_t>(settings.max_nodes), nodes, false);
-            !bad.empty())
-            return error(400, "budget: " + bad);
-        if (std::string bad = int_field(*b, "ms", 1, settings.max_ms, ms, false); !bad.empty())
-            return error(400, "budget: " + bad);
-    }
+    solver::SolveMessage m;
+    const solver::SolveMessageLimits limits{settings.max_nodes, settings.max_ms, settings.default_nodes,
+                                            settings.default_ms};
+    if (std::string bad = solver::read_solve_message(body, limits, m); !bad.empty()) return error(400, bad);
     SolveJobs& all = all_jobs();
     std::lock_guard lock(all.mutex);
     tidy(all, settings);
@@ -219,15 +184,15 @@ HttpReply start_solve(const json& body) {
     const std::vector<std::string> argv{settings.path,
                                         "--json",
                                         "--size",
-                                        std::to_string(size),
+                                        std::to_string(m.size),
                                         "--rule",
-                                        rule,
+                                        m.rule,
                                         "--nodes",
-                                        std::to_string(nodes),
+                                        std::to_string(m.nodes),
                                         "--ms",
-                                        std::to_string(ms),
+                                        std::to_string(m.ms),
                                         "-"};
-    job->runner = std::thread(run_solve, job, argv, moves + "\n", ms);
+    job->runner = std::thread(run_solve, job, argv, solver::move_list(m) + "\n", m.ms);
     return json_reply(202, job_json(id, *job));
 }
 
