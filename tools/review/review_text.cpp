@@ -117,9 +117,8 @@ std::string review_text(const std::vector<ReviewGame>& games, const std::vector<
                 ++undecided;
         }
         if (undecided > 0)
-            out += "  undecided: " + std::to_string(undecided) +
-                   " positions or moves where the solver's budget ran out before a proof either way (never marked "
-                   "as proven)\n";
+            out += "  left undecided by the solver's budget (never marked): " + std::to_string(undecided) +
+                   (undecided == 1 ? " position or move\n" : " positions or moves\n");
         out += "  proven mistakes: Black " + std::to_string(mistakes[0]) + ", White " + std::to_string(mistakes[1]) +
                "; moves unlike the engine's choice: " + std::to_string(differ) + "\n";
     }
