@@ -15,7 +15,7 @@ namespace {
 using pictures::number;
 using pictures::xml_text;
 
-constexpr double Left = 72, Right = 24, Top = 112, PlotHeight = 280, Bottom = 56;
+constexpr double Left = 72, Right = 24, Top = 130, PlotHeight = 280, Bottom = 56;
 constexpr double Band = 26;          // the proven rows at the top and the bottom of the plot
 constexpr double ScoreScale = 1000;  // a score this large is drawn half way to the band
 constexpr double MinWidth = 760, MaxStep = 24, MinStep = 6;
@@ -52,18 +52,15 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
     std::string result = game.record.result_text.empty() ? game.record.result : game.record.result_text;
     if (result.empty()) result = "no result";
     out += "<text x=\"16\" y=\"48\" font-size=\"13\" fill=\"#444\">" + xml_text(result) + "</text>\n";
-    out += "<text x=\"16\" y=\"66\" font-size=\"12\" fill=\"#444\">" +
-           xml_text(
-               "Bands: positions the solver proves won (and the five). Blue: the engine's opinion, its score "
-               "for Black at " +
-               std::to_string(budgets.turn_ms) +
-               " ms a position; a hollow point at the edge: the engine says a side wins, unproven.") +
-           "</text>\n";
-    out += "<text x=\"16\" y=\"82\" font-size=\"12\" fill=\"#444\">" +
-           xml_text(
-               "Flagged by number: proven mistakes (red), the first move after which a side's win is proven "
-               "(green).") +
-           "</text>\n";
+    std::string opinion = "Blue: the engine's opinion, its score for Black (";
+    opinion += std::to_string(budgets.turn_ms);
+    opinion += " ms a position); hollow: it says a side wins, unproven.";
+    const std::string legend[] = {
+        "Bands: the positions the solver proves won (and the five).", opinion,
+        "Flagged by number: proven mistakes (red), the first move after which a side's win is proven (green)."};
+    for (size_t i = 0; i < std::size(legend); ++i)
+        out += "<text x=\"16\" y=\"" + number(66 + 16 * static_cast<double>(i)) + "\" font-size=\"12\" fill=\"#444\">" +
+               xml_text(legend[i]) + "</text>\n";
 
     // The plot: proven bands, the even line, move numbers.
     const double right = plot.x(moves);
@@ -133,7 +130,10 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
             continue;
         }
         if (!path.empty()) path += ' ';
-        path += (drawing ? "L" : "M") + number(o->x) + " " + number(o->y);
+        path += drawing ? 'L' : 'M';
+        path += number(o->x);
+        path += ' ';
+        path += number(o->y);
         drawing = true;
     }
     if (!path.empty())
