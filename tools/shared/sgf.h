@@ -45,12 +45,11 @@ struct ReadOptions {
     bool setup_stones = false;
 };
 
-// The games of an SGF text (a UTF-8 byte-order mark at its start is passed over), one per game tree, each on its main line (the first variation
-// where a tree branches). False, with a reason, when the text is not SGF, a game has no
-// SZ of 6..30 (15 when absent), places setup stones (AB, AW) the options do not allow or
-// removes stones (AE), has a move off the board or on a stone, or does not alternate Black
-// and White from Black. A move comment "opening" (or one starting "opening") marks an
-// opening stone; a move node's other properties are kept as its markup.
+// The games of an SGF text (a UTF-8 byte-order mark at its start is passed over), one per game tree, each on its main
+// line (the first variation where a tree branches). False, with a reason, when the text is not SGF, a game has no SZ
+// of 6..30 (15 when absent), places setup stones (AB, AW) the options do not allow or removes stones (AE), has a move
+// off the board or on a stone, or does not alternate Black and White from Black. A move comment "opening" (or one
+// starting "opening") marks an opening stone; a move node's other properties are kept as its markup.
 bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
                 const ReadOptions& options = {});
 
