@@ -129,9 +129,13 @@ TEST_P(ReviewMarks, GetTheirMarksAndNoOthers) {
             EXPECT_TRUE(review.facts.checks[i].alternative.has_value());
             EXPECT_NE(says[v.misses ? 1 : 0].find("it searched every threat sequence"), std::string::npos);
         }
-        if (v.misses) EXPECT_NE(says[0].find("it searched every threat sequence"), std::string::npos) << says[0];
+        if (v.misses) {
+            EXPECT_NE(says[0].find("it searched every threat sequence"), std::string::npos) << says[0];
+        }
         const ForcingLine line = explaining_line(game, review, i);
-        if (!made_five(game, i)) EXPECT_FALSE(line.empty()) << "a mark without its line at move " << i + 1 - game.setup;
+        if (!made_five(game, i)) {
+            EXPECT_FALSE(line.empty()) << "a mark without its line at move " << i + 1 - game.setup;
+        }
         if (first && c.first_line_move != nullptr) {
             ASSERT_FALSE(line.empty());
             EXPECT_EQ(match::point_text(line.front().point), c.first_line_move);
@@ -141,8 +145,12 @@ TEST_P(ReviewMarks, GetTheirMarksAndNoOthers) {
     // A proven position always has its line.
     for (size_t k = game.setup; k < review.facts.positions.size(); ++k) {
         const PositionFacts& f = review.facts.positions[k];
-        if (f.win == Proof::Yes) EXPECT_FALSE(f.win_line.empty()) << k;
-        if (f.lost == Proof::Yes) EXPECT_FALSE(f.lost_line.empty()) << k;
+        if (f.win == Proof::Yes) {
+            EXPECT_FALSE(f.win_line.empty()) << k;
+        }
+        if (f.lost == Proof::Yes) {
+            EXPECT_FALSE(f.lost_line.empty()) << k;
+        }
     }
 }
 

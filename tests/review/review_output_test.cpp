@@ -95,7 +95,9 @@ TEST_F(ReviewOutput, AnnotatedSgfReadsBackAsTheSameGameWithItsMarks) {
             EXPECT_EQ(ma->values, std::vector<std::string>{sgf_letters(*engine)});
         }
         // One score for one move: the engine's choice played shows no second score.
-        if (!differs && engine) EXPECT_EQ(moves[i].comment.find("\nplayed: "), std::string::npos) << moves[i].comment;
+        if (!differs && engine) {
+            EXPECT_EQ(moves[i].comment.find("\nplayed: "), std::string::npos) << moves[i].comment;
+        }
     }
 
     // Reviewed again, the old review gives way to the new one instead of piling up.
