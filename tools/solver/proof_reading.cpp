@@ -149,7 +149,12 @@ SearchResult prove_and_extract(ProofSearch& s, int max_plies, Attack& out, Zone*
     const SearchResult r = search_node(s, true, max_plies, plies);
     if (r != SearchResult::Proven) return r;
     Attack tree;
-    if (!extract(s, max_plies, tree, zone)) return SearchResult::Unknown;
+    if (!extract(s, max_plies, tree, zone)) {
+        // Proven, but not written out: the budget cut the proof of a part the table had lost,
+        // or the proof is too large. Either way nothing is known, as when the budget cuts.
+        s.stats.cut = true;
+        return SearchResult::Unknown;
+    }
     out = std::move(tree);
     return SearchResult::Proven;
 }
