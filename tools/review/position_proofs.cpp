@@ -21,8 +21,9 @@ namespace {
 
 // No match clock: only the budget of a search stops it.
 constexpr int64_t NoMatchClockMs = int64_t{1} << 40;
-// An alternative is looked for at most this many times the budget of one solve in all.
-constexpr int AlternativeBudgets = 10;
+// An alternative is looked for with at most this many times the nodes of one solve in all
+// (most moves tried lose at once, to a win found in a few nodes); the clock caps it the same.
+constexpr int AlternativeBudgets = 4;
 
 solver::Solver& the_solver() {
     static const std::unique_ptr<solver::Solver> s = std::make_unique<solver::Solver>();
@@ -168,9 +169,11 @@ void check_kept_out(int size, const std::vector<match::Point>& stones, size_t in
     checks.kept_out = Proof::No;
     std::vector<match::Point> with = stones;
     with.resize(index + 1);
+    uint64_t spent = 0;
     for (const match::Point& m : tries) {
-        if (std::chrono::steady_clock::now() - started >
-            std::chrono::milliseconds(budgets.proof_ms) * AlternativeBudgets) {
+        if (spent >= budgets.proof_nodes * AlternativeBudgets ||
+            std::chrono::steady_clock::now() - started >
+                std::chrono::milliseconds(budgets.proof_ms) * AlternativeBudgets) {
             checks.kept_out = Proof::Undecided;
             return;
         }
@@ -180,6 +183,7 @@ void check_kept_out(int size, const std::vector<match::Point>& stones, size_t in
         std::string error;
         // A five of the mover's own keeps everything out (the solver refuses a game already won).
         const bool five = !solver::solve(the_solver(), p, Rule::Freestyle, solve_budget(budgets, true), r, error);
+        spent += r.nodes;
         if (five || r.win_search == solver::SearchEnd::None) {
             checks.kept_out = Proof::Yes;
             checks.alternative = m;

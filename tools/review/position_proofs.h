@@ -24,8 +24,9 @@ PositionFacts position_facts(int size, const std::vector<match::Point>& stones, 
 
 // After stones[index] the opponent forces a win. Would another move have kept it out? The
 // moves tried, in turn, each with the solver's full budget: the engine's choice, the reply
-// the solver found for the position before (`holds`), then every empty point. The first
-// after which the solver finds no win for the opponent is the alternative.
+// the solver found for the position before (`holds`), then every empty point, four budgets
+// of nodes in all. The first after which the solver searches every threat sequence and finds
+// no win for the opponent is the alternative; when the budget ran out first, it is undecided.
 void check_kept_out(int size, const std::vector<match::Point>& stones, size_t index,
                     const std::optional<match::Point>& engine_move, const std::optional<match::Point>& holds,
                     const Budgets& budgets, MoveChecks& checks);
