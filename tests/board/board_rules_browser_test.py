@@ -101,9 +101,10 @@ def renju_game(d):
     choose_persons(d)
     load_record(d, sgf(RENJU, "renju"))
     g = state(d)
+    # The record's rule is the game's; the form keeps the one chosen there, for the next new game.
     if g["rule"] != "renju" or Select(d.find_element(By.ID, "rule")).first_selected_option.get_attribute(
-            "value") != "renju":
-        fail(f"the record's rule is not the game's and the form's: {seen(d)}")
+            "value") != "freestyle":
+        fail(f"the record's rule is not the game's, or the form's choice changed: {seen(d)}")
     if not d.find_element(By.ID, "rule-line").text.startswith("Renju:"):
         fail(f"the panel does not name the rule: {d.find_element(By.ID, 'rule-line').text!r}")
     wait_for(d, lambda: crosses(d) == RENJU_FORBIDDEN, 10, "a cross on each forbidden point")
@@ -154,7 +155,7 @@ def standard_game(d):
 
 
 def chosen_rule(d):
-    """The rule chosen in the form is the new game's."""
+    """The rule chosen in the form is the new game's, and that of a record that names none."""
     Select(d.find_element(By.ID, "rule")).select_by_value("renju")
     old = d.execute_script("return gameId;")
     d.find_element(By.ID, "new-game").click()
@@ -162,7 +163,10 @@ def chosen_rule(d):
              "the new game")
     if state(d)["rule"] != "renju":
         fail(f"the new game's rule is {state(d)['rule']!r}, not the form's renju")
-    print("a new game by the rule chosen in the form", flush=True)
+    load_record(d, "(;GM[4]SZ[15];B[hh];W[ii])")
+    if state(d)["rule"] != "renju" or len(stones(d)) != 2:
+        fail(f"a record that names no rule is not played by the form's: {seen(d)}")
+    print("a new game by the rule chosen in the form, and a record that names none", flush=True)
 
 
 def shot(d, name):

@@ -58,7 +58,6 @@ async function newGame(sgf) {
     armed = null;
     setState(state);
     $('size').value = game.size;
-    $('rule').value = game.rule;
   } finally {
     schedulePoll();
   }
@@ -194,4 +193,5 @@ function wireActions() {
   $('sgf-save').addEventListener('click', () => act(saveSgf));
   $('restart').addEventListener('click', () => act(restartKept));
   $('review').addEventListener('click', () => act(startReview));
+  $('solve').addEventListener('click', () => act(startSolve));
 }

@@ -320,9 +320,12 @@ function ghosts() {
     const best = point(lastLine(game.thinking.side) && lastLine(game.thinking.side).best);
     if (best && !taken(best[0], best[1])) list.push({ x: best[0], y: best[1], colour, kind: 'best' });
   }
-  // At a marked move of the review: its forcing line, numbered.
+  // A proof of the position on show: its stones so far, numbered; else at a marked move of the
+  // review, its forcing line.
+  const proof = game.thinking ? [] : proofGhosts();
+  list.push(...proof.filter((g) => !taken(g.x, g.y)));
   const marked = reviewOf(shownNode(), view.at);
-  if (marked && marked.line && !game.thinking) {
+  if (marked && marked.line && !game.thinking && proof.length === 0) {
     marked.line.forEach(([x, y, c], i) => {
       if (!taken(x, y)) list.push({ x, y, colour: c === 'B' ? 'black' : 'white', kind: 'line', label: String(i + 1) });
     });
@@ -473,6 +476,7 @@ async function start() {
     const offer = await api('GET', '/api/engines');
     engines = offer.engines;
     canReview = offer.review === true;
+    canSolve = offer.solve === true;
     fillEngineChoices();
     if (!(await resume())) {
       const note = !$('error').hidden ? $('error').textContent : null;

@@ -30,7 +30,8 @@
   }
 
   // context: { engines, games (local_games.js), maxGames, openings (the built-in openings'
-  // text), random (gives [0, 1)), flush() (writes the games to storage now) }.
+  // text), random (gives [0, 1)), flush() (writes the games to storage now), analysis (the
+  // page has the solver and the review) }.
   function createActions(context) {
     const { engines, games, maxGames, openings, random, flush } = context;
     const now = () => performance.now();
@@ -337,11 +338,12 @@
       });
     }
 
+    const recordText = (game) => sgf.writeGame(recordFromState(state(game), engines.map((e) => e.name)));
+
     function gameSgf(game) {
       games.touch(game);
-      const record = recordFromState(state(game), engines.map((e) => e.name));
       return {
-        status: 200, contentType: 'application/x-go-sgf', body: sgf.writeGame(record),
+        status: 200, contentType: 'application/x-go-sgf', body: recordText(game),
         headers: [['Content-Disposition', 'attachment; filename="quintet-' + game.id + '.sgf"'],
                   ['Cache-Control', 'no-store']],
       };
@@ -354,7 +356,8 @@
         clock_ms: { min: MinClockMs, max: MaxClockMs },
         max_games: maxGames,
         grace_ms: null,
-        review: false,
+        review: Boolean(context.analysis),
+        solve: Boolean(context.analysis),
       });
     }
 
@@ -365,6 +368,7 @@
 
     return {
       createGame, playMove, undo, redo, moveNow, resign, gameState, position, leave, gameSgf, engineList, abandon,
+      refuseStale, recordText, state,
     };
   }
 

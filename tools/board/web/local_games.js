@@ -24,10 +24,24 @@
       over: false, winner: -1, reason: '', resultText: '', five: [], forbidden: [],
       thinking: -1, thinkingEngine: -1, thinkingSince: 0, thinkingPlayer: null, searchSerial: 0, moveNow: null,
       info: [0, 1].map(() => ({ engineIndex: -1, lines: [], previous: false })), notice: '',
-      turnStarted: 0, lastSeen: 0, left: false, stopping: false, wake: () => {},
+      turnStarted: 0, lastSeen: 0, left: false, stopping: false, wake: () => {}, review: newReview(),
       sides: [localEngine.newSide(), localEngine.newSide()],
     };
   }
+
+  // The game's last review (local_analysis.js): its state, serial, the moves it covers and,
+  // once done, the page's reading of it.
+  const newReview = (serial = 0) => ({ state: 'none', serial, moves: 0, document: null, error: '', points: [] });
+
+  // Whether the game still begins with the moves its review is of.
+  function reviewHolds(game) {
+    const reviewed = game.review.points;
+    return game.tree.line.length >= reviewed.length &&
+      reviewed.every((p, i) => { const m = game.tree.nodes[game.tree.line[i]]; return m.x === p.x && m.y === p.y; });
+  }
+
+  // The review dropped, its serial kept so that the next one has a new one.
+  function dropReview(game) { game.review = newReview(game.review.serial); }
 
   const moveCount = (game) => game.tree.line.length;
   const lineMove = (game, i) => game.tree.nodes[game.tree.line[i]];
@@ -69,6 +83,9 @@
     game.notice = '';
     game.moveNow = null;
     game.turnStarted = nowMs;
+    // A review of moves that are gone says nothing about the game any more. (One that is
+    // running is dropped when it ends.)
+    if (game.review.state !== 'running' && !reviewHolds(game)) dropReview(game);
   }
 
   const clockLeft = (game, side) => game.clockMs - game.usedMs[side];
@@ -335,7 +352,8 @@
   }
 
   const api = {
-    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, lineMove, clockLeft, sideName,
+    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, lineMove, clockLeft, sideName, reviewHolds,
+    dropReview,
   };
   root.QuintetLocalGames = api;
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -89,6 +89,13 @@
     }
   }
 
+  // What the state tells of the last review; the page fetches the review itself when done.
+  function reviewJson(review) {
+    const j = { state: review.state, serial: review.serial, moves: review.moves };
+    if (review.state === 'failed') j.error = review.error;
+    return j;
+  }
+
   // Points forbidden to the side to move, each as [x, y, why].
   const forbiddenJson = (points) => points.map((p) => [p.x, p.y, p.kind]);
 
@@ -143,6 +150,7 @@
         return side;
       }),
       notice: game.notice,
+      review: reviewJson(game.review),
     };
   }
 

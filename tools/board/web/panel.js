@@ -340,6 +340,7 @@ function renderPanel() {
   renderInfo();
   renderMoveList();
   renderReview();
+  renderSolve();
   renderTitle();
   renderButtons();
 }
