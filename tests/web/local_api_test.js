@@ -9,7 +9,10 @@
 // two engines from a random opening to the end, every move legal and the result the
 // referee's; and reloads, with the games kept in a stand-in for the tab's session storage.
 //
-// usage: local_api_test.js WORKER_JS OPENINGS_TXT QUINTET_BOARD|"" PBRAIN_QUINTET RULES_WASM
+// Solves and reviews in the page's analysis worker: the routes, states and refusals of the
+// server's, a solve's verdict, a review's document over the game and dropped with its moves.
+//
+// usage: local_api_test.js WORKER_JS OPENINGS_TXT QUINTET_BOARD|"" PBRAIN_QUINTET RULES_WASM ANALYSIS_JS
 'use strict';
 
 const fs = require('fs');
@@ -19,13 +22,13 @@ const { spawn } = require('child_process');
 const { workerFromText } = require('./node_worker.js');
 
 const web = path.join(__dirname, '../../tools/board/web');
-const { startEngine } = require(path.join(__dirname, '../../tools/web/engine_client.js'));
+const { startEngine, startAnalysis } = require(path.join(__dirname, '../../tools/web/engine_client.js'));
 const referee = require(path.join(web, 'referee.js'));
 const { nameFromAbout } = require(path.join(web, 'local_engine.js'));
 const { parseOpenings } = require(path.join(web, 'openings.js'));
 const { createLocalApi } = require(path.join(web, 'local_api.js'));
 
-const [workerFile, openingsFile, boardExe, engineExe, rulesWasm] = process.argv.slice(2);
+const [workerFile, openingsFile, boardExe, engineExe, rulesWasm, analysisFile] = process.argv.slice(2);
 // The page's referee asks the rules module in WebAssembly, as quintet.html carries it.
 globalThis.QuintetRules = require(path.join(__dirname, '../../tools/web/rules_client.js')).load(fs.readFileSync(rulesWasm));
 const workerText = fs.readFileSync(workerFile, 'utf8');
@@ -419,6 +422,106 @@ async function noReview(api) {
   await api.call('POST', `/api/games/${id}/abandon`, {});
 }
 
+// Black to move wins by force here (in 11 plies, a few tens of thousands of the solver's nodes).
+const WinForBlack = [[6, 7], [7, 6], [7, 8], [5, 6], [8, 7], [6, 6], [8, 6], [4, 6], [3, 6], [6, 8]];
+
+// A solve through the in-page API until it is no longer running.
+async function solved(api, body) {
+  const started = await api.request('POST', '/api/solve', json(body), 'application/json');
+  if (started.status !== 202) fail('a solve answered ' + started.status + ': ' + started.body);
+  const { id, state } = JSON.parse(started.body);
+  if (state !== 'running' || !/^[0-9a-f]{16}$/.test(id)) fail('a solve started as ' + started.body);
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    const r = await api.call('GET', '/api/solve/' + id);
+    if (r.state !== 'running') return r;
+    if (Date.now() > deadline) fail('the solve did not end within 60 s');
+    await sleep(20);
+  }
+}
+
+// Solves and reviews in the page's analysis worker, with the server's routes and refusals.
+async function analysis(name) {
+  const analysisText = fs.readFileSync(analysisFile, 'utf8');
+  const api = createLocalApi({ engines: [{ name, start: newEngine }],
+                               analysis: () => startAnalysis(() => workerFromText(analysisText)) });
+  const offer = await api.call('GET', '/api/engines');
+  if (offer.solve !== true || offer.review !== true) fail('the page with its analysis worker offers ' + json(offer));
+  const win = await solved(api, { size: 15, moves: WinForBlack });
+  if (win.state !== 'done' || win.result.verdict !== 'win' || win.result.winner !== 'B') {
+    fail('the solve of a won position: ' + json(win).slice(0, 300));
+  }
+  // What the solver refuses fails the solve, with the reason the server gives at once.
+  const refusals = [
+    [{ size: 15, moves: [[7, 7], [7, 7]] }, 400],
+    [{ size: 15, rule: 'caro', moves: [] }, 400],
+    [{ size: 15, rule: 'renju', moves: [[7, 7]] }, 202],
+  ];
+  const server = boardExe ? await startBoard() : null;
+  try {
+    for (const [body, status] of refusals) {
+      const local = await solved(api, body);
+      if (local.state !== 'failed' || !local.error) fail(`the solve of ${json(body)}: ${json(local)}`);
+      if (!server) continue;
+      const r = await serverClient(server.url)('POST', '/api/solve', json(body), 'application/json');
+      let said = r.json.error;
+      if (r.status === 202) {
+        for (let i = 0; i < 500 && !said; i++) {
+          await sleep(20);
+          said = (await serverClient(server.url)('GET', '/api/solve/' + r.json.id)).json.error;
+        }
+      }
+      if (r.status !== status || said !== local.error) {
+        fail(`the solve of ${json(body)}: the server ${r.status} ${json(said)}, the page ${json(local.error)}`);
+      }
+    }
+    const routes = [['GET', '/api/solve/0123456789abcdef'], ['GET', '/api/solve'], ['POST', '/api/solve/x', '{}'],
+                    ['GET', '/api/solve/a/b']];
+    for (const [method, target, body] of routes) {
+      const local = normalized(await localClient(api)(method, target, body, body ? 'application/json' : ''), []);
+      if (!server) continue;
+      const theirs = normalized(await serverClient(server.url)(method, target, body, body ? 'application/json' : ''), []);
+      if (json(local) !== json(theirs)) fail(`${method} ${target}:\n  server: ${json(theirs)}\n  local:  ${json(local)}`);
+    }
+  } finally {
+    if (server) {
+      server.child.kill();
+      boardProcess = null;
+    }
+  }
+
+  // A review of the game: refused without moves, running once, done over the game's moves,
+  // asked again the same, dropped when its moves are taken back.
+  let state = await api.call('POST', '/api/games', { players: [person, person] });
+  const id = state.id;
+  const review = (body) => api.request('POST', `/api/games/${id}/review`, json(body), 'application/json');
+  let r = await review({ version: state.version });
+  if (r.status !== 409 || JSON.parse(r.body).error !== 'there is no move to review') fail('a review of no move: ' + r.body);
+  for (const [x, y] of WinForBlack) state = await api.call('POST', `/api/games/${id}/move`, { x, y, version: state.version });
+  r = await review({ version: state.version });
+  state = JSON.parse(r.body);
+  if (r.status !== 202 || state.review.state !== 'running' || state.review.moves !== WinForBlack.length) {
+    fail('a review started as ' + r.status + ' ' + json(state.review));
+  }
+  r = await review({ version: state.version });
+  if (r.status !== 409 || JSON.parse(r.body).error !== 'a review of this game is running') fail('a second review: ' + r.body);
+  if ((await api.request('GET', `/api/games/${id}/review`)).status !== 404) fail('the running review was given');
+  state = await waitFor(api, id, (s) => s.review.state !== 'running', 'the review', 240);
+  if (state.review.state !== 'done') fail('the review ended as ' + json(state.review));
+  const document = await api.call('GET', `/api/games/${id}/review`);
+  if (document.moves !== WinForBlack.length || document.positions.length !== WinForBlack.length + 1 ||
+      document.per_move.length !== WinForBlack.length || document.serial !== state.review.serial) {
+    fail('the review document: ' + json(document).slice(0, 400));
+  }
+  // Won for Black, proven, or undecided when its time ran out first; never White's.
+  if (![null, 'B'].includes(document.positions[WinForBlack.length].winner)) fail('the review gives White the last position');
+  if ((await review({ version: state.version })).status !== 200) fail('the same review asked again is not the one done');
+  state = await api.call('POST', `/api/games/${id}/undo`, { version: state.version });
+  if (state.review.state !== 'none') fail('a review of moves taken back is kept: ' + json(state.review));
+  api.close();
+  console.log('the analysis worker: a solve proven, refusals in the server\'s words, a review done and dropped');
+}
+
 async function waitFor(api, id, test, what, seconds = 60) {
   const deadline = Date.now() + seconds * 1000;
   for (;;) {
@@ -698,6 +801,7 @@ async function main() {
   await compareWithServer(api);
   await sixUnderEachRule();
   await noReview(api);
+  await analysis(name);
   await engineGames(api);
   api.close();
   await reloads(name);
