@@ -150,6 +150,9 @@ def solve_and_step(d):
     choices = d.find_elements(By.CSS_SELECTOR, "#proof button.choice")
     if len(choices) != len(defences):
         fail(f"{len(choices)} defences offered, the proof answers {len(defences)}")
+    path = os.path.join(build_dir, f"{PREFIX}-1280-defences.png")
+    d.save_screenshot(path)
+    shots.append(path)
     # The last defence, answered by the attacker's move the proof gives for it.
     choices[-1].click()
     chosen = defences[-1]
