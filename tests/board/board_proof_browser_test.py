@@ -16,19 +16,18 @@ usage: board_proof_browser_test.py board QUINTET_BOARD PBRAIN_QUINTET CHROMIUM C
 """
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (browser_errors, fail, need_browser, new_driver, save_shot, set_viewport,  # noqa: E402
-                        state, stones)
+from board_page import (fail, load_record, need_browser, on_page, record_of, set_viewport, state,  # noqa: E402
+                        wait_shown)
 
 mode = sys.argv[1]
 if mode == "board":
-    board_exe, engine_exe, chromium, chromedriver, build_dir = sys.argv[2:7]
-    from board_processes import start_board
+    target, engine_exe, chromium, chromedriver, build_dir = sys.argv[2:7]
 else:
-    page, chromium, chromedriver, build_dir, review_record = sys.argv[2:7]
+    target, chromium, chromedriver, build_dir, review_record = sys.argv[2:7]
+    engine_exe = None
 need_browser(f"board_proof_browser ({mode})", chromium, chromedriver)
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
@@ -41,11 +40,6 @@ PREFIX = "board-proof" if mode == "board" else "web-proof"
 WIN = [(6, 7), (7, 6), (7, 8), (5, 6), (8, 7), (6, 6), (8, 6), (4, 6), (3, 6), (6, 8)]
 
 
-def sgf(moves, rule="freestyle"):
-    return f"(;GM[4]SZ[15]RU[{rule}]" + "".join(
-        (";B[" if i % 2 == 0 else ";W[") + chr(97 + x) + chr(97 + y) + "]" for i, (x, y) in enumerate(moves)) + ")"
-
-
 def seen(d):
     """What the page shows, for a wait that timed out."""
     return d.execute_script(
@@ -56,15 +50,7 @@ def seen(d):
 
 
 def wait_for(d, what, seconds, why):
-    """Waits for the page's state; on a timeout says what it waited for and what it saw last."""
-    deadline = time.time() + seconds
-    while True:
-        value = what()
-        if value:
-            return value
-        if time.time() > deadline:
-            fail(f"timed out after {seconds} s waiting for {why}; the page shows {seen(d)}")
-        time.sleep(0.05)
+    return wait_shown(d, what, seconds, why, seen)
 
 
 def ghosts(d):
@@ -72,15 +58,6 @@ def ghosts(d):
     return [(int(g.get_attribute("data-x")), int(g.get_attribute("data-y")),
              "B" if "black" in g.get_attribute("class") else "W")
             for g in d.find_elements(By.CSS_SELECTOR, "#board circle.ghost.line")]
-
-
-def load_record(d, text):
-    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
-    d.execute_script("document.getElementById('sgf-text').value = arguments[0];", text)
-    old = d.execute_script("return gameId;")
-    d.find_element(By.ID, "sgf-load").click()
-    wait_for(d, lambda: d.execute_script("return gameId;") not in (None, old), 10, "the game from the record")
-    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
 
 
 def press(d, title):
@@ -110,7 +87,7 @@ def five_at_end(moves, walk):
 def solve_and_step(d):
     for side in ("black", "white"):
         Select(d.find_element(By.ID, f"{side}-kind")).select_by_value("person")
-    load_record(d, sgf(WIN))
+    load_record(d, record_of(WIN, "freestyle"), seen)
     d.find_element(By.ID, "solve").click()
     wait_for(d, lambda: d.execute_script("return solve && (solve.state === 'done' || solve.state === 'failed');"), 60,
              "the solver's answer")
@@ -181,7 +158,7 @@ def solve_and_step(d):
 
 def solve_refused(d):
     """Under renju the solver says it does not solve that rule."""
-    load_record(d, sgf(WIN[:4], "renju"))
+    load_record(d, record_of(WIN[:4], "renju"), seen)
     d.find_element(By.ID, "solve").click()
     wait_for(d, lambda: d.execute_script("return solve && solve.state === 'failed';"), 30, "the solver's refusal")
     status = d.find_element(By.ID, "solve-status").text
@@ -193,7 +170,7 @@ def solve_refused(d):
 def review(d):
     """The review on quintet.html: the graph under the board and the review's words."""
     with open(review_record, encoding="utf-8") as f:
-        load_record(d, f.read())
+        load_record(d, f.read(), seen)
     row = d.find_element(By.ID, "review-row")
     if not row.is_displayed():
         fail("quintet.html offers no review")
@@ -220,33 +197,15 @@ def review(d):
 
 
 def main():
-    profile = tempfile.mkdtemp(prefix="quintet-proof-chromium-")
-    proc = None
-    if mode == "board":
-        proc, base, _ = start_board(board_exe, engine_exe)
-        url = base + "/"
-    else:
-        url = "file://" + os.path.abspath(page)
-    d = new_driver(chromium, chromedriver, profile)
-    try:
-        set_viewport(d, 1280, 800)
-        d.get(url)
-        wait_for(d, lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null;"), 20,
-                 "the page to start")
+    def steps(d):
         if not d.find_element(By.ID, "solve-row").is_displayed():
             fail("the page offers no Solve")
         solve_and_step(d)
         solve_refused(d)
         if mode == "web":
             review(d)
-        severe = browser_errors(d)
-        if severe:
-            fail(f"the browser logged errors: {severe}")
-    finally:
-        d.quit()
-        if proc:
-            proc.terminate()
-            proc.wait(timeout=10)
+
+    on_page(mode, target, engine_exe, chromium, chromedriver, "quintet-proof-chromium-", seen, steps)
     print(f"board_proof_browser ({mode}): passed in {time.time() - started:.1f} s; screenshots: {' '.join(shots)}")
 
 

@@ -15,19 +15,18 @@ usage: board_rules_browser_test.py board QUINTET_BOARD PBRAIN_QUINTET CHROMIUM C
 """
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (browser_errors, click_point, fail, need_browser, new_driver, save_shot,  # noqa: E402
-                        set_viewport, state, stones)
+from board_page import (click_point, fail, load_record, message, need_browser, on_page, record_of,  # noqa: E402
+                        save_shot, set_viewport, state, stones, wait_shown)
 
 mode = sys.argv[1]
 if mode == "board":
-    board_exe, engine_exe, chromium, chromedriver, build_dir = sys.argv[2:7]
-    from board_processes import start_board
+    target, engine_exe, chromium, chromedriver, build_dir = sys.argv[2:7]
 else:
-    page, chromium, chromedriver, build_dir = sys.argv[2:6]
+    target, chromium, chromedriver, build_dir = sys.argv[2:6]
+    engine_exe = None
 need_browser(f"board_rules_browser ({mode})", chromium, chromedriver)
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
@@ -44,11 +43,6 @@ RENJU_FORBIDDEN = {(5, 11): "overline", (7, 4): "double three", (8, 7): "double 
 BLACK_SIX = [(0, 0), (5, 5), (0, 1), (5, 7), (0, 2), (7, 5), (0, 4), (7, 7), (0, 5), (9, 9)]
 
 
-def sgf(moves, rule):
-    return f"(;GM[4]SZ[15]RU[{rule}]" + "".join(
-        (";B[" if i % 2 == 0 else ";W[") + chr(97 + x) + chr(97 + y) + "]" for i, (x, y) in enumerate(moves)) + ")"
-
-
 def seen(d):
     """What the page shows, for a wait that timed out."""
     return d.execute_script(
@@ -59,15 +53,7 @@ def seen(d):
 
 
 def wait_for(d, what, seconds, why):
-    """Waits for the page's state; on a timeout says what it waited for and what it saw last."""
-    deadline = time.time() + seconds
-    while True:
-        value = what()
-        if value:
-            return value
-        if time.time() > deadline:
-            fail(f"timed out after {seconds} s waiting for {why}; the page shows {seen(d)}")
-        time.sleep(0.03)
+    return wait_shown(d, what, seconds, why, seen)
 
 
 def crosses(d):
@@ -75,20 +61,6 @@ def crosses(d):
     return {(int(c.get_attribute("data-x")), int(c.get_attribute("data-y"))):
             c.find_element(By.TAG_NAME, "title").get_attribute("textContent").split(": ", 1)[1]
             for c in d.find_elements(By.CSS_SELECTOR, "#board g.forbidden")}
-
-
-def message(d):
-    box = d.find_element(By.ID, "error")
-    return box.text if box.is_displayed() else ""
-
-
-def load_record(d, text):
-    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
-    d.execute_script("document.getElementById('sgf-text').value = arguments[0];", text)
-    old = d.execute_script("return gameId;")
-    d.find_element(By.ID, "sgf-load").click()
-    wait_for(d, lambda: d.execute_script("return gameId;") not in (None, old), 10, "the game from the record")
-    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
 
 
 def choose_persons(d):
@@ -99,7 +71,7 @@ def choose_persons(d):
 def renju_game(d):
     """Crosses while Black is to move, none for White, a refused click, an earlier position's own."""
     choose_persons(d)
-    load_record(d, sgf(RENJU, "renju"))
+    load_record(d, record_of(RENJU, "renju"), seen)
     g = state(d)
     # The record's rule is the game's; the form keeps the one chosen there, for the next new game.
     if g["rule"] != "renju" or Select(d.find_element(By.ID, "rule")).first_selected_option.get_attribute(
@@ -141,7 +113,7 @@ def renju_game(d):
 
 def standard_game(d):
     """Six in a row is no win under standard: the stone stays and the game goes on."""
-    load_record(d, sgf(BLACK_SIX, "standard"))
+    load_record(d, record_of(BLACK_SIX, "standard"), seen)
     if state(d)["rule"] != "standard" or crosses(d):
         fail(f"the standard game: {seen(d)}")
     click_point(d, 0, 3)
@@ -163,7 +135,7 @@ def chosen_rule(d):
              "the new game")
     if state(d)["rule"] != "renju":
         fail(f"the new game's rule is {state(d)['rule']!r}, not the form's renju")
-    load_record(d, "(;GM[4]SZ[15];B[hh];W[ii])")
+    load_record(d, "(;GM[4]SZ[15];B[hh];W[ii])", seen)
     if state(d)["rule"] != "renju" or len(stones(d)) != 2:
         fail(f"a record that names no rule is not played by the form's: {seen(d)}")
     print("a new game by the rule chosen in the form, and a record that names none", flush=True)
@@ -176,30 +148,12 @@ def shot(d, name):
 
 
 def main():
-    profile = tempfile.mkdtemp(prefix="quintet-rules-chromium-")
-    proc = None
-    if mode == "board":
-        proc, base, _ = start_board(board_exe, engine_exe)
-        url = base + "/"
-    else:
-        url = "file://" + os.path.abspath(page)
-    d = new_driver(chromium, chromedriver, profile)
-    try:
-        set_viewport(d, 1280, 800)
-        d.get(url)
-        wait_for(d, lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null;"), 20,
-                 "the page to start")
+    def steps(d):
         renju_game(d)
         standard_game(d)
         chosen_rule(d)
-        severe = browser_errors(d)
-        if severe:
-            fail(f"the browser logged errors: {severe}")
-    finally:
-        d.quit()
-        if proc:
-            proc.terminate()
-            proc.wait(timeout=10)
+
+    on_page(mode, target, engine_exe, chromium, chromedriver, "quintet-rules-chromium-", seen, steps)
     print(f"board_rules_browser ({mode}): passed in {time.time() - started:.1f} s; screenshots: {' '.join(shots)}")
 
 
