@@ -19,6 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from five_rows import five_at  # noqa: E402
 from board_page import (fail, load_record, need_browser, on_page, record_of, set_viewport, state,  # noqa: E402
                         wait_shown)
 
@@ -60,28 +61,24 @@ def ghosts(d):
             for g in d.find_elements(By.CSS_SELECTOR, "#board circle.ghost.line")]
 
 
+def both_sizes(d, name):
+    """Screenshots at 1280x800 and 390x844 from the top of the page; `name` has {w} for the width."""
+    for w, h in ((1280, 800), (390, 844)):
+        set_viewport(d, w, h, phone=w < 600, touch=False)
+        d.execute_script("window.scrollTo(0, 0);")
+        path = os.path.join(build_dir, name.format(w=w))
+        d.save_screenshot(path)
+        shots.append(path)
+
+
 def press(d, title):
     d.find_element(By.CSS_SELECTOR, f'#proof button[title="{title}"]').click()
 
 
 def five_at_end(moves, walk):
-    """Whether the walk's last stone makes five or more in a row with the position's stones and the walk's."""
-    colour = {}
-    for i, (x, y) in enumerate(moves):
-        colour[(x, y)] = "B" if i % 2 == 0 else "W"
-    for x, y, c in walk:
-        colour[(x, y)] = c
-    x, y, c = walk[-1]
-    for dx, dy in ((1, 0), (0, 1), (1, 1), (1, -1)):
-        run = 1
-        for sign in (1, -1):
-            k = 1
-            while colour.get((x + sign * k * dx, y + sign * k * dy)) == c:
-                run += 1
-                k += 1
-        if run >= 5:
-            return True
-    return False
+    """Whether the walk's last stone makes five in a row with the position's stones and the walk's (a win's
+    walk goes on from the position, colours alternating)."""
+    return five_at(list(moves) + [(x, y) for x, y, _ in walk])
 
 
 def solve_and_step(d):
@@ -106,12 +103,7 @@ def solve_and_step(d):
     for scheme in ("light", "dark"):
         d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
         dark = "-dark" if scheme == "dark" else ""
-        for w, h in ((1280, 800), (390, 844)):
-            set_viewport(d, w, h, phone=w < 600, touch=False)
-            d.execute_script("window.scrollTo(0, 0);")
-            path = os.path.join(build_dir, f"{PREFIX}-{w}{dark}.png")
-            d.save_screenshot(path)
-            shots.append(path)
+        both_sizes(d, f"{PREFIX}-{{w}}{dark}.png")
         # On a phone the proof's steps are under the board.
         d.execute_script("document.getElementById('proof').scrollIntoView({block: 'center'});")
         path = os.path.join(build_dir, f"{PREFIX}-390-steps{dark}.png")
@@ -186,12 +178,7 @@ def review(d):
     moves = d.execute_script("return review.moves;")
     if moves != len(state(d)["moves"]):
         fail(f"the review covers {moves} moves of {len(state(d)['moves'])}")
-    for w, h in ((1280, 800), (390, 844)):
-        set_viewport(d, w, h, phone=w < 600, touch=False)
-        d.execute_script("window.scrollTo(0, 0);")
-        path = os.path.join(build_dir, f"web-review-{w}.png")
-        d.save_screenshot(path)
-        shots.append(path)
+    both_sizes(d, "web-review-{w}.png")
     set_viewport(d, 1280, 800)
     print(f"review on quintet.html: {words}", flush=True)
 
