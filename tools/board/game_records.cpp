@@ -143,17 +143,20 @@ HttpReply create_game(Registry& registry, const json& body) {
         if (auto refused = random_opening(*game)) return *refused;
     }
     game->id = new_game_id();
+    // The reply is the game as it starts, made before its worker runs: an engine to move is
+    // shown thinking in it even when its answer comes at once.
+    json reply;
     {
         std::lock_guard lock(game->mutex);
         settle_result(*game);
         mark_thinking(config, *game);
+        reply = state_json(config, *game);
     }
     if (!add_game(registry, game, replaces))
         return error(503, std::to_string(config.max_games) +
                               " games are open already, one per tab: close a tab (its game ends), or wait until a "
                               "closed tab's game is abandoned");
-    std::lock_guard lock(game->mutex);
-    return json_reply(201, state_json(config, *game));
+    return json_reply(201, reply);
 }
 
 sgf::GameRecord game_record(const BoardConfig& config, const Game& game) {
