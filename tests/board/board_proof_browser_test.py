@@ -154,7 +154,7 @@ def solve_refused(d):
     d.find_element(By.ID, "solve").click()
     wait_for(d, lambda: d.execute_script("return solve && solve.state === 'failed';"), 30, "the solver's refusal")
     status = d.find_element(By.ID, "solve-status").text
-    if not status.startswith("The solver: ") or "renju" not in status or ghosts(d):
+    if not status.startswith("Not solved: ") or "renju" not in status or ghosts(d):
         fail(f"the solver's refusal under renju: {status!r}")
     print(f"solve under renju: {status}", flush=True)
 

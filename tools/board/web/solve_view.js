@@ -156,7 +156,7 @@ function renderSolve() {
     return;
   }
   if (solve.state === 'failed') {
-    status.textContent = 'The solver: ' + solve.error;
+    status.textContent = 'Not solved: ' + solve.error;
     return;
   }
   const r = solve.result;
