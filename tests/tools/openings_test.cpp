@@ -85,6 +85,40 @@ TEST(Openings, BadLinesAreRefusedWithTheirNumber) {
     }
 }
 
+// An opening is a position of a game under the rule it is played by: no stone of it may win
+// or be Black's on a forbidden point.
+TEST(Openings, AreRefusedWhenAStoneWinsOrIsForbiddenUnderTheRule) {
+    // Black's six across the centre's row, 6,7 last; White's stones down the left edge.
+    const std::string black_six = "-4,0, -7,-7, -3,0, -7,-5, -2,0, -7,-3, 0,0, -7,-1, 1,0, -7,1, -1,0";
+    // The same six for White, after Black's stones down the right edge.
+    const std::string white_six = "7,-7, -4,0, 7,-5, -3,0, 7,-3, -2,0, 7,-1, 0,0, 7,1, 1,0, 7,3, -1,0";
+    // Black's two open threes through the centre, the centre last.
+    const std::string double_three = "0,-2, -7,-7, 0,-1, -7,7, -2,0, 7,-7, -1,0, 7,7, 0,0";
+    struct Case {
+        const std::string& text;
+        Rule rule;
+        const char* error;  // "" when the opening is kept
+    };
+    const Case cases[] = {
+        {black_six, Rule::Freestyle, "line 1: stone 11 (-1,0) makes five in a row"},
+        {black_six, Rule::Standard, ""},
+        {black_six, Rule::Renju, "line 1: stone 11 (-1,0) is on a forbidden point (overline)"},
+        {white_six, Rule::Freestyle, "line 1: stone 12 (-1,0) makes five in a row"},
+        {white_six, Rule::Standard, ""},
+        {white_six, Rule::Renju, "line 1: stone 12 (-1,0) makes five in a row"},
+        {double_three, Rule::Freestyle, ""},
+        {double_three, Rule::Standard, ""},
+        {double_three, Rule::Renju, "line 1: stone 9 (0,0) is on a forbidden point (double three)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + ", " + rule_name(c.rule));
+        std::vector<Opening> openings;
+        std::string error;
+        EXPECT_EQ(parse_openings(c.text, 15, openings, error, c.rule), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(Openings, TheBoardsSymmetriesMapEveryStone) {
     using P = std::vector<std::pair<int, int>>;
     // (8,7) is right of the centre of 15x15 and (7,5) two above it.
