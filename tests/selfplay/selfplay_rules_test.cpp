@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "openings.h"
+#include "rule_games.h"
 #include "selfplay_fixture.h"
 #include "sgf.h"
 
@@ -26,18 +27,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-// Openings as offsets from the centre (7,7); the point that decides is 6,7 (offset -1,0) in
-// the sixes and 7,7 in the double three, the move both engines prefer.
-// Black 3,7 4,7 5,7 7,7 8,7, White down the left edge: Black to move, 6,7 makes six.
-const char* const BlackSix = "-4,0, -7,-7, -3,0, -7,-5, -2,0, -7,-3, 0,0, -7,-1, 1,0, -7,1";
-// The same stones for White, Black down the right edge: White to move, 6,7 makes six.
-const char* const WhiteSix = "7,-7, -4,0, 7,-5, -3,0, 7,-3, -2,0, 7,-1, 0,0, 7,1, 1,0, 7,3";
-// Black 7,5 7,6 and 5,7 6,7, White in the corners: Black to move, 7,7 makes two open threes.
-const char* const DoubleThree = "0,-2, -7,-7, 0,-1, -7,7, -2,0, 7,-7, -1,0, 7,7";
+using quintet::test::BlackDoubleThree;
+using quintet::test::BlackSix;
+using quintet::test::WhiteSix;
 
 struct RuleCase {
     const char* name;
-    const char* opening;
+    // Of rule_games.h: its stones but the last are the opening, and both engines prefer the
+    // last, so that the side to move after the opening plays it.
+    const std::vector<quintet::match::Point>& game;
     const char* rule;        // --rule
     const char* named;       // the rule's name in the records
     int draw_after;          // 0: none; else the game must go on past the deciding point
@@ -97,7 +95,7 @@ TEST_F(SelfplayMatch, TheRefereeJudgesByTheRuleItTellsTheEngines) {
          "W+",
          ""},
         {"a double three, freestyle",
-         DoubleThree,
+         BlackDoubleThree,
          "0",
          "freestyle",
          10,
@@ -105,7 +103,7 @@ TEST_F(SelfplayMatch, TheRefereeJudgesByTheRuleItTellsTheEngines) {
          "0",
          ""},
         {"a double three, renju",
-         DoubleThree,
+         BlackDoubleThree,
          "4",
          "renju",
          0,
@@ -117,14 +115,15 @@ TEST_F(SelfplayMatch, TheRefereeJudgesByTheRuleItTellsTheEngines) {
         SCOPED_TRACE(c.name);
         const fs::path openings = dir_ / "opening.txt", json = dir_ / "games.json", sgf = dir_ / "games.sgf",
                        log = dir_ / "games.log", svg = dir_ / "svg";
-        std::ofstream(openings) << c.opening << "\n";
+        std::ofstream(openings) << quintet::test::offsets_from_centre(c.game, c.game.size() - 1) << "\n";
+        const std::string move = quintet::match::point_text(c.game.back());
         std::vector<std::string> options = {"--rule",  c.rule,        "--openings",     openings.string(),
                                             "--games", "2",           "--tolerance-ms", "5000",
                                             "--json",  json.string(), "--sgf",          sgf.string(),
                                             "--log",   log.string(),  "--svg",          svg.string()};
         if (c.draw_after > 0) options.insert(options.end(), {"--draw-after", std::to_string(c.draw_after)});
-        const std::string prefer = std::string(c.opening) == DoubleThree ? "--prefer 7,7" : "--prefer 6,7";
-        const RunOutput run = selfplay(with_engines(options, stand_in(prefer), stand_in(prefer)), 60);
+        const RunOutput run =
+            selfplay(with_engines(options, stand_in("--prefer " + move), stand_in("--prefer " + move)), 60);
         ASSERT_TRUE(run.finished) << run.out << run.err;
         ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 
@@ -154,7 +153,6 @@ TEST_F(SelfplayMatch, TheRefereeJudgesByTheRuleItTellsTheEngines) {
             }
             // Why the move lost, wherever the game is told.
             const std::string why = std::string("forbidden point: ") + c.forbidden;
-            const std::string move = std::string(c.opening) == DoubleThree ? "7,7" : "6,7";
             EXPECT_NE(games[g].find("(" + loser + " played " + move + ", a " + why + ")"), std::string::npos)
                 << games[g];
             EXPECT_NE(text_log.find("\n" + loser + ": played " + move + ", a " + why + "\n"), std::string::npos);
@@ -200,13 +198,8 @@ TEST_F(SelfplayMatch, MakesOpeningsForTheRuleTheyArePlayedUnder) {
     for (const auto& opening : openings) {
         std::string moves;
         for (const auto& p : opening) moves.append(" ").append(quintet::match::point_text(p));
-        quintet::ChildProcess inspect;
-        ASSERT_TRUE(quintet::start_child(inspect, {QUINTET_INSPECT_PATH}, {}, error)) << error;
-        const auto deadline = quintet::ChildClock::now() + 60s;
-        ASSERT_TRUE(quintet::write_to_child(inspect, "15\nrule 4\nmoves" + moves + "\nthreat\n", deadline));
-        quintet::close_child_input(inspect);
-        ASSERT_TRUE(quintet::read_child_to_end(inspect, deadline));
-        EXPECT_NE(inspect.out_buffer.find("\nthreat 0 calls "), std::string::npos) << moves << inspect.out_buffer;
+        const std::string inspected = inspector_output("15\nrule 4\nmoves" + moves + "\nthreat\n");
+        EXPECT_NE(inspected.find("\nthreat 0 calls "), std::string::npos) << moves << inspected;
     }
 
     // With eight stones Black's four can hold no forbidden point, so only the searches under

@@ -14,6 +14,7 @@
 
 #include "board_svg.h"
 #include "child_process.h"
+#include "rule_games.h"
 
 namespace quintet {
 namespace {
@@ -100,15 +101,10 @@ TEST(BoardSvg, OneStonePerMoveOnItsIntersection) {
     five.result_text = "engine1 won: five in a row";
     // Four in a row only: no line drawn.
     const sgf::GameRecord four = record(15, {{5, 7}, {5, 8}, {6, 7}, {6, 8}, {7, 7}, {7, 8}, {8, 7}}, 0);
-    // Black's six at y = 7 from x = 3 to 8, 6,7 last; White down the left edge.
-    const std::vector<Point> black_six = {{3, 7}, {0, 0}, {4, 7}, {0, 2}, {5, 7}, {0, 4},
-                                          {7, 7}, {0, 6}, {8, 7}, {0, 8}, {6, 7}};
-    // The same six for White, after Black's stones down the right edge.
-    const std::vector<Point> white_six = {{14, 0}, {3, 7}, {14, 2}, {4, 7}, {14, 4},  {5, 7},
-                                          {14, 6}, {7, 7}, {14, 8}, {8, 7}, {14, 10}, {6, 7}};
-    // Black's two open threes made at 7,7.
-    const std::vector<Point> double_three = {{7, 5},  {0, 0}, {7, 6},   {0, 14}, {5, 7},
-                                             {14, 0}, {6, 7}, {14, 14}, {7, 7}};
+    // Sixes and a double three, each decided by its last stone (rule_games.h).
+    const std::vector<Point>& black_six = test::BlackSix;
+    const std::vector<Point>& white_six = test::WhiteSix;
+    const std::vector<Point>& double_three = test::BlackDoubleThree;
     const PictureCase cases[] = {
         {"five in a row", five, "grid 15 15 stones 9 numbers 9 fives 1 crosses 0"},
         {"four in a row", four, "grid 15 15 stones 7 numbers 7 fives 0 crosses 0"},

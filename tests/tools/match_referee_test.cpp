@@ -9,27 +9,21 @@
 #include <vector>
 
 #include "match_board.h"
+#include "rule_games.h"
 
 namespace quintet {
 namespace {
 
 using match::Point;
 
-// The positions, each a game in played order (colours alternating from Black) whose last
-// stone is the move judged; the other side's stones stand apart on the edge.
-// Black 3,7 4,7 5,7 7,7 8,7, then 6,7 between them: six in a row.
-const std::vector<Point> BlackSix = {{3, 7}, {0, 0}, {4, 7}, {0, 2}, {5, 7}, {0, 4},
-                                     {7, 7}, {0, 6}, {8, 7}, {0, 8}, {6, 7}};
-// The same six for White, after Black's stones down the other edge.
-const std::vector<Point> WhiteSix = {{14, 0}, {3, 7}, {14, 2}, {4, 7}, {14, 4},  {5, 7},
-                                     {14, 6}, {7, 7}, {14, 8}, {8, 7}, {14, 10}, {6, 7}};
+// The games of rule_games.h, and two more whose last stone is judged.
+using test::BlackDoubleThree;
+using test::BlackSix;
+using test::WhiteSix;
 // Black 3,7 .. 6,7 and 7,4 7,5 7,6 7,8 7,9: 7,7 makes exactly five across and six down.
 const std::vector<Point> FiveAndSix = {{3, 7}, {0, 0},  {4, 7}, {0, 2},  {5, 7},  {0, 4}, {6, 7},
                                        {0, 6}, {7, 4},  {0, 8}, {7, 5},  {0, 10}, {7, 6}, {0, 12},
                                        {7, 8}, {0, 14}, {7, 9}, {2, 14}, {7, 7}};
-// Black 7,5 7,6 and 5,7 6,7: 7,7 makes two open threes.
-const std::vector<Point> BlackDoubleThree = {{7, 5},  {0, 0}, {7, 6},   {0, 14}, {5, 7},
-                                             {14, 0}, {6, 7}, {14, 14}, {7, 7}};
 // The same shape for White.
 const std::vector<Point> WhiteDoubleThree = {{0, 0}, {7, 5},   {0, 14}, {7, 6}, {14, 0},
                                              {5, 7}, {14, 14}, {6, 7},  {2, 0}, {7, 7}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "openings.h"
+#include "rule_games.h"
 
 namespace quintet::selfplay {
 namespace {
@@ -88,12 +89,10 @@ TEST(Openings, BadLinesAreRefusedWithTheirNumber) {
 // An opening is a position of a game under the rule it is played by: no stone of it may win
 // or be Black's on a forbidden point.
 TEST(Openings, AreRefusedWhenAStoneWinsOrIsForbiddenUnderTheRule) {
-    // Black's six across the centre's row, 6,7 last; White's stones down the left edge.
-    const std::string black_six = "-4,0, -7,-7, -3,0, -7,-5, -2,0, -7,-3, 0,0, -7,-1, 1,0, -7,1, -1,0";
-    // The same six for White, after Black's stones down the right edge.
-    const std::string white_six = "7,-7, -4,0, 7,-5, -3,0, 7,-3, -2,0, 7,-1, 0,0, 7,1, 1,0, 7,3, -1,0";
-    // Black's two open threes through the centre, the centre last.
-    const std::string double_three = "0,-2, -7,-7, 0,-1, -7,7, -2,0, 7,-7, -1,0, 7,7, 0,0";
+    // The sixes and the double three of rule_games.h, their last stone included.
+    const std::string black_six = test::offsets_from_centre(test::BlackSix, test::BlackSix.size());
+    const std::string white_six = test::offsets_from_centre(test::WhiteSix, test::WhiteSix.size());
+    const std::string double_three = test::offsets_from_centre(test::BlackDoubleThree, test::BlackDoubleThree.size());
     struct Case {
         const std::string& text;
         Rule rule;
