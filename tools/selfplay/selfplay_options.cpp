@@ -57,11 +57,11 @@ const char* const About =
     "An engine may write MESSAGE and DEBUG lines at any time (the log keeps them, and a move's\n"
     "last MESSAGE goes to its SGF comment); its standard error is passed on, each line\n"
     "labelled with the engine and the game. It forfeits the game by answering a move request\n"
-    "with ERROR or UNKNOWN, by a reply that is not a free point (or, as Black under renju, is a\n"
-    "forbidden one), by no reply within its turn\n"
-    "time (or what its game clock has left) plus the tolerance, or by exiting. A reply past\n"
-    "the turn time but inside the tolerance is counted as over the budget. An engine that\n"
-    "cannot start, or does not answer START with OK, stops the run before the first game.\n"
+    "with ERROR or UNKNOWN, by a reply that is not a free point (or, as Black under renju, is\n"
+    "a forbidden one), by no reply within its turn time (or what its game clock has left)\n"
+    "plus the tolerance, or by exiting. A reply past the turn time but inside the tolerance\n"
+    "is counted as over the budget. An engine that cannot start, or does not answer START\n"
+    "with OK, stops the run before the first game.\n"
     "\n"
     "--concurrency C plays C games at once: each game needs a free core for honest timing.\n"
     "Each game's line comes when it ends; the log, SGF and pictures keep the game order.\n"
@@ -84,12 +84,12 @@ const char* const About =
     "format, that quintet's own search (built into selfplay; the engines are not used) judges\n"
     "close to even under --rule: no forced win for either side by its threat search, and a\n"
     "search score within the bound for the side to move; no stone wins or is Black's on a\n"
-    "forbidden point. Random stones near the centre, from --seed;\n"
-    "no two openings alike under the board's turns and reflections. Ctrl-C writes those\n"
-    "found so far.";
+    "forbidden point. Random stones near the centre, from --seed; no two openings alike under\n"
+    "the board's turns and reflections. Ctrl-C writes those found so far.";
 
-// The rule as INFO rule sends it (0, 1 or 4) or its name; other bits are not a rule the
-// runner can judge by and say to every engine alike.
+// The rule as INFO rule sends it (0, 1 or 4) or its name. Other bit fields (2, 8, 9 ...) are
+// refused rather than read as one of the three: the engines are sent the value the referee
+// judges by, so that what they are told is what counts.
 bool read_rule(const std::string& text, Rule& rule) {
     if (text == "0" || text == "1" || text == "4") {
         rule = rule_from_bits(text[0] - '0');

@@ -199,10 +199,11 @@ std::string board_svg(const sgf::GameRecord& game) {
     // Black's last stone on a point forbidden before it was played: the move that lost.
     bool forbidden_last = false;
     if (playable && !game.moves.empty() && game.moves.size() % 2 == 1) {
-        match::MatchBoard before = board;
-        before.cells[static_cast<size_t>(game.moves.back().point.x * board.size + game.moves.back().point.y)] = 0;
-        before.stones.pop_back();
-        forbidden_last = match::forbidden_move(before, rule, game.moves.back().point) != Forbidden::None;
+        sgf::GameRecord before = game;
+        before.moves.pop_back();
+        match::MatchBoard position;
+        forbidden_last = sgf::replay(before, position, ignored) &&
+                         match::forbidden_move(position, rule, game.moves.back().point) != Forbidden::None;
     }
     out += "<g stroke-width=\"1.2\">\n";
     for (size_t i = 0; i < game.moves.size(); ++i) {
