@@ -123,16 +123,16 @@ json forbidden_json(const std::vector<ForbiddenPoint>& points) {
 
 json position_json(const Game& game, size_t node) {
     const match::MatchBoard board = board_at(game.tree, node, game.size);
-    const match::Verdict verdict = match::judge_last_stone(board, game.rule);
+    const match::Outcome outcome = match::judge_last_stone(board, game.rule);
     return json{{"id", game.id},
                 {"at", node},
                 {"rule", rule_name(game.rule)},
                 {"to_move", board.stones.size() % 2},
-                {"over", verdict.over},
-                {"winner", verdict.winner},
-                {"result", verdict_text(verdict)},
-                {"five", points_json(verdict.line)},
-                {"forbidden", verdict.over ? json::array() : forbidden_json(match::forbidden_moves(board, game.rule))}};
+                {"over", outcome.over},
+                {"winner", outcome.winner},
+                {"result", outcome_text(outcome)},
+                {"five", points_json(outcome.line)},
+                {"forbidden", outcome.over ? json::array() : forbidden_json(match::forbidden_moves(board, game.rule))}};
 }
 
 json state_json(const BoardConfig& config, const Game& game) {

@@ -41,10 +41,10 @@ std::optional<HttpReply> record_moves(const json& sgf, Game& game) {
     for (size_t n = 1; n < game.tree.nodes.size(); ++n) {
         const size_t parent = game.tree.nodes[n].parent;
         if (parent == 0) continue;
-        const match::Verdict verdict = match::judge_last_stone(board_at(game.tree, parent, game.size), game.rule);
-        if (verdict.over)
+        const match::Outcome outcome = match::judge_last_stone(board_at(game.tree, parent, game.size), game.rule);
+        if (outcome.over)
             return error(400, std::string("the SGF record goes on after ") +
-                                  (verdict.forbidden != Forbidden::None ? "a forbidden point" : "a five") +
+                                  (outcome.forbidden != Forbidden::None ? "a forbidden point" : "a five") +
                                   " at move " + std::to_string(path_to(game.tree, parent).size()));
     }
     go_to(game, record.moves.size());

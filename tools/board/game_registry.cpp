@@ -234,24 +234,24 @@ void show_thinking(Game& game, int side, int engine_index) {
     info.previous = true;
 }
 
-std::string verdict_text(const match::Verdict& verdict) {
-    if (!verdict.over) return "";
-    if (verdict.forbidden != Forbidden::None)
-        return std::string("White wins: Black played a forbidden point (") + forbidden_name(verdict.forbidden) + ")";
-    if (verdict.winner >= 0) return std::string(side_name(verdict.winner)) + " wins with five in a row";
+std::string outcome_text(const match::Outcome& outcome) {
+    if (!outcome.over) return "";
+    if (outcome.forbidden != Forbidden::None)
+        return std::string("White wins: Black played a forbidden point (") + forbidden_name(outcome.forbidden) + ")";
+    if (outcome.winner >= 0) return std::string(side_name(outcome.winner)) + " wins with five in a row";
     return "Draw: the board is full";
 }
 
 void settle_result(Game& game) {
-    const match::Verdict verdict = match::judge_last_stone(game.board, game.rule);
-    game.over = verdict.over;
-    game.winner = verdict.winner;
-    game.reason = !verdict.over                          ? ""
-                  : verdict.forbidden != Forbidden::None ? "forbidden"
-                  : verdict.winner >= 0                  ? "five"
+    const match::Outcome outcome = match::judge_last_stone(game.board, game.rule);
+    game.over = outcome.over;
+    game.winner = outcome.winner;
+    game.reason = !outcome.over                          ? ""
+                  : outcome.forbidden != Forbidden::None ? "forbidden"
+                  : outcome.winner >= 0                  ? "five"
                                                          : "full";
-    game.result_text = verdict_text(verdict);
-    game.five = verdict.line;
+    game.result_text = outcome_text(outcome);
+    game.five = outcome.line;
     game.forbidden.clear();
     if (!game.over) game.forbidden = match::forbidden_moves(game.board, game.rule);
 }

@@ -187,7 +187,7 @@ void drop_review(Game& game);
 // points forbidden to the side to move.
 void settle_result(Game& game);
 // The result of a position, by the game's rule, in words.
-std::string verdict_text(const match::Verdict& verdict);
+std::string outcome_text(const match::Outcome& outcome);
 // Shows the engine that is to move (a player, or one asked to move now) as thinking from now
 // on, before its worker has started it, so that no page acts on the position meanwhile.
 void mark_thinking(const BoardConfig& config, Game& game);

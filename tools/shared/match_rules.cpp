@@ -5,43 +5,33 @@
 
 namespace quintet::match {
 
-StoneGrid grid_of(const MatchBoard& board) { return StoneGrid{board.cells.data(), board.size, board.size}; }
-
-Forbidden forbidden_move(const MatchBoard& board, Rule rule, Point p) {
-    if (side_to_move(board) != 1 || !is_empty_point(board, p)) return Forbidden::None;
-    return forbidden_kind(grid_of(board), rule, p.x, p.y);
-}
-
 std::vector<ForbiddenPoint> forbidden_moves(const MatchBoard& board, Rule rule) {
     if (side_to_move(board) != 1) return {};
-    return forbidden_points(grid_of(board), rule);
+    return forbidden_points(stone_grid(board), rule);
 }
 
-Verdict judge_last_stone(const MatchBoard& board, Rule rule) {
-    Verdict verdict;
-    if (board.stones.empty()) return verdict;
-    const Point last = board.stones.back();
+Outcome judge_last_stone(const MatchBoard& board, Rule rule) {
+    Outcome outcome;
+    if (board.stones.empty()) return outcome;
+    // The last stone judged as the referee judged it when it was played.
+    MatchBoard before = board;
+    const Point last = before.stones.back();
+    before.stones.pop_back();
+    before.cells[static_cast<size_t>(last.x * board.size + last.y)] = 0;
+    const Verdict verdict = play_refereed(before, rule, last);
     const int side = static_cast<int>((board.stones.size() - 1) % 2);
-    if (side == 0 && rule == Rule::Renju) {
-        // Forbidden is said of the point before the stone is on it.
-        MatchBoard before = board;
-        before.cells[static_cast<size_t>(last.x * board.size + last.y)] = 0;
-        verdict.forbidden = forbidden_kind(grid_of(before), rule, last.x, last.y);
-        if (verdict.forbidden != Forbidden::None) {
-            verdict.over = true;
-            verdict.winner = 1;
-            return verdict;
-        }
+    outcome.forbidden = verdict.forbidden;
+    outcome.line = verdict.line;
+    if (verdict.forbidden != Forbidden::None) {
+        outcome.over = true;
+        outcome.winner = 1;
+    } else if (!verdict.line.empty()) {
+        outcome.over = true;
+        outcome.winner = side;
+    } else {
+        outcome.over = board_full(board);
     }
-    for (const auto& [x, y] : winning_line_through(grid_of(board), rule, last.x, last.y))
-        verdict.line.push_back(Point{x, y});
-    if (!verdict.line.empty()) {
-        verdict.over = true;
-        verdict.winner = side;
-    } else if (board_full(board)) {
-        verdict.over = true;
-    }
-    return verdict;
+    return outcome;
 }
 
 bool rule_from_record(const std::string& text, Rule& rule) {
