@@ -148,6 +148,7 @@ HttpReply create_game(Registry& registry, const json& body) {
     json reply;
     {
         std::lock_guard lock(game->mutex);
+        game->turn_started = Clock::now();  // the clocks in the reply start now, as the game's do
         settle_result(*game);
         mark_thinking(config, *game);
         reply = state_json(config, *game);
