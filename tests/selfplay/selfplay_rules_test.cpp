@@ -229,35 +229,40 @@ TEST_F(SelfplayMatch, MakesOpeningsForTheRuleTheyArePlayedUnder) {
 
 // The built-in openings of each rule come again from the command their heading names: its
 // first openings, made by it with a smaller count, are the file's first lines, and the
-// heading is the file's but for the count.
-TEST_F(SelfplayMatch, BuiltInOpeningsComeAgainFromTheirCommand) {
+// heading is the file's but for the count. One test for each rule, so that they run at once.
+class BuiltInOpenings : public SelfplayMatch, public ::testing::WithParamInterface<quintet::Rule> {};
+
+TEST_P(BuiltInOpenings, ComeAgainFromTheirCommand) {
     const std::regex made_by("^# Openings for .* made by selfplay --make-openings ([0-9]+)( .*)\\.$");
-    for (const quintet::Rule rule : {quintet::Rule::Freestyle, quintet::Rule::Standard, quintet::Rule::Renju}) {
-        SCOPED_TRACE(quintet::rule_name(rule));
-        const std::vector<std::string> file = lines_of(std::string(quintet::selfplay::builtin_openings_15(rule)));
-        std::smatch heading;
-        ASSERT_FALSE(file.empty());
-        ASSERT_TRUE(std::regex_match(file[0], heading, made_by)) << file[0];
-        std::vector<std::string> options = {"--make-openings", "3"};
-        std::istringstream words(heading[2].str());
-        for (std::string word; words >> word;) options.push_back(word);
-        const RunOutput run = selfplay(options, 600);
-        ASSERT_TRUE(run.finished) << "no openings within 600 s; last progress: " << run.err;
-        ASSERT_EQ(run.exit_code, 0) << run.err;
-        std::vector<std::string> expected = file;
-        expected[0].replace(heading.position(1), heading.length(1), "3");
-        const auto first_openings = [](const std::vector<std::string>& lines) {
-            std::vector<std::string> kept;
-            for (const std::string& line : lines)
-                if (kept.size() < 3 && !line.empty() && line[0] != '#') kept.push_back(line);
-            return kept;
-        };
-        const std::vector<std::string> made = lines_of(run.out);
-        ASSERT_FALSE(made.empty()) << run.err;
-        EXPECT_EQ(made[0], expected[0]);
-        EXPECT_EQ(first_openings(made), first_openings(file)) << run.out;
-    }
+    const std::vector<std::string> file = lines_of(std::string(quintet::selfplay::builtin_openings_15(GetParam())));
+    std::smatch heading;
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(std::regex_match(file[0], heading, made_by)) << file[0];
+    std::vector<std::string> options = {"--make-openings", "3"};
+    std::istringstream words(heading[2].str());
+    for (std::string word; words >> word;) options.push_back(word);
+    const RunOutput run = selfplay(options, 600);
+    ASSERT_TRUE(run.finished) << "no openings within 600 s; last progress: " << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::string expected = file[0];
+    expected.replace(static_cast<size_t>(heading.position(1)), static_cast<size_t>(heading.length(1)), "3");
+    const auto first_openings = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (kept.size() < 3 && !line.empty() && line[0] != '#') kept.push_back(line);
+        return kept;
+    };
+    const std::vector<std::string> made = lines_of(run.out);
+    ASSERT_FALSE(made.empty()) << run.err;
+    EXPECT_EQ(made[0], expected);
+    EXPECT_EQ(first_openings(made), first_openings(file)) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachRule, BuiltInOpenings,
+                         ::testing::Values(quintet::Rule::Freestyle, quintet::Rule::Standard, quintet::Rule::Renju),
+                         [](const ::testing::TestParamInfo<quintet::Rule>& rule) {
+                             return std::string(quintet::rule_name(rule.param));
+                         });
 
 // Under a rule, a 15x15 match plays that rule's built-in openings by default, and says so.
 TEST_F(SelfplayMatch, PlaysTheBuiltInOpeningsOfItsRule) {
@@ -266,14 +271,14 @@ TEST_F(SelfplayMatch, PlaysTheBuiltInOpeningsOfItsRule) {
         SCOPED_TRACE(name);
         std::vector<quintet::selfplay::Opening> openings;
         std::string error;
-        ASSERT_TRUE(quintet::selfplay::parse_openings(quintet::selfplay::builtin_openings_15(rule), 15, openings,
-                                                      error, rule))
+        ASSERT_TRUE(
+            quintet::selfplay::parse_openings(quintet::selfplay::builtin_openings_15(rule), 15, openings, error, rule))
             << error;
         const fs::path sgf = dir_ / (name + ".sgf");
-        const RunOutput run = selfplay(with_engines({"--rule", name, "--games", "2", "--tolerance-ms", "5000", "--sgf",
-                                                     sgf.string()},
-                                                    stand_in(""), stand_in("--seed 1")),
-                                       60);
+        const RunOutput run =
+            selfplay(with_engines({"--rule", name, "--games", "2", "--tolerance-ms", "5000", "--sgf", sgf.string()},
+                                  stand_in(""), stand_in("--seed 1")),
+                     60);
         ASSERT_TRUE(run.finished) << run.out << run.err;
         ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("match: 2 games in pairs on the " + std::to_string(openings.size()) + " built-in " +

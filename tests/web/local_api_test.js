@@ -368,11 +368,11 @@ async function everyLocalOpening(size, rule) {
 async function compareOpenings(board) {
   const server = serverClient(board.url);
   const seen = new Map();  // each rule's openings as the page draws them on 15x15
+  let id = '';  // the server's game, each replacing the last, so that one is open at a time
   for (const [rule, size] of [['freestyle', 15], ['freestyle', 20], ['standard', 15], ['renju', 15], ['renju', 20]]) {
     const { api, all, draw } = await everyLocalOpening(size, rule);
     if (size === 15) seen.set(rule, json([...all.keys()].sort()));
     const found = new Set();
-    let id = '';
     for (let tries = 0; found.size < all.size; tries++) {
       if (tries > 40 * all.size) fail(`the server drew ${found.size} of the ${all.size} ${rule} openings on ${size}x${size}`);
       const r = await server('POST', '/api/games', json({ size, rule, players: [person, person], opening: 'random', replaces: id }),
