@@ -1,5 +1,7 @@
 #include "node_moves.h"
 
+#include "renju_points.h"
+
 namespace quintet::solver {
 namespace {
 
@@ -19,11 +21,13 @@ bool listed(const NodeMoves& out, int cell) {
 
 }  // namespace
 
-void attack_moves(const ThreatBoard& b, bool threes, NodeMoves& out) {
+void attack_moves(ThreatBoard& b, bool threes, NodeMoves& out) {
     out = NodeMoves{};
     const int a = side_to_move(b);
     const ColourThreats& own = threats_of(b, a);
     const ColourThreats& other = threats_of(b, -a);
+    const bool black_limited = b.rule == Rule::Renju && a == 1;
+    const bool white_renju = b.rule == Rule::Renju && a == -1;
     if (own.five_count > 0) {
         out.state = NodeState::Won;
         out.plies = 1;
@@ -35,29 +39,74 @@ void attack_moves(const ThreatBoard& b, bool threes, NodeMoves& out) {
         return;
     }
     if (other.five_count == 1) {
-        add(out, other.fives.first(), static_cast<uint8_t>(AttackKind::Block));
+        const int block = other.fives.first();
+        if (black_limited && black_forbidden(b, block)) {
+            out.state = NodeState::NotWon;  // Black may not block: White makes five
+            return;
+        }
+        add(out, block, static_cast<uint8_t>(AttackKind::Block));
         return;
     }
-    if (!own.doubles.empty()) {
-        // The defender has no five-point and cannot block two.
+    // The defender has no five-point and cannot block two.
+    int won_at = -1;
+    uint8_t won_kind = static_cast<uint8_t>(AttackKind::Double);
+    if (!black_limited) {
+        won_at = own.doubles.first();
+    } else {
+        own.doubles.for_each([&](int q) {
+            if (won_at < 0 && !black_forbidden(b, q)) won_at = q;
+        });
+    }
+    if (won_at < 0 && white_renju) {
+        won_at = winning_four_point(b);
+        won_kind = static_cast<uint8_t>(AttackKind::Four);
+    }
+    if (won_at >= 0) {
         out.state = NodeState::Won;
         out.plies = 3;
-        add(out, own.doubles.first(), static_cast<uint8_t>(AttackKind::Double));
+        add(out, won_at, won_kind);
         return;
     }
-    own.fours.for_each([&](int c) { add(out, c, static_cast<uint8_t>(AttackKind::Four)); });
+    own.fours.for_each([&](int c) {
+        if (!black_limited || !black_forbidden(b, c)) add(out, c, static_cast<uint8_t>(AttackKind::Four));
+    });
     if (threes)
         own.threes.for_each([&](int c) {
-            if (!own.fours.has(c) && makes_double_threat(b, a, c)) add(out, c, static_cast<uint8_t>(AttackKind::Three));
+            if (own.fours.has(c)) return;
+            if (!makes_double_threat(b, a, c) && !(white_renju && makes_winning_four(b, c))) return;
+            if (!black_limited || !black_forbidden(b, c)) add(out, c, static_cast<uint8_t>(AttackKind::Three));
         });
     if (out.count == 0) out.state = NodeState::NotWon;
 }
 
-void defence_moves(const ThreatBoard& b, NodeMoves& out) {
+namespace {
+
+// Every reply the side to move may play, its fours named so: where which reply holds turns on
+// the renju rule's recursion rather than on the cells of a line.
+void every_reply(ThreatBoard& b, NodeMoves& out) {
+    const int d = side_to_move(b);
+    const ColourThreats& own = threats_of(b, d);
+    for (int x = 0; x < b.size; ++x)
+        for (int y = 0; y < b.size; ++y) {
+            const int c = cell_of(x, y);
+            if (stone_at(b, x, y) != 0 || (d == 1 && black_forbidden(b, c))) continue;
+            add(out, c, static_cast<uint8_t>(own.fours.has(c) ? DefenceKind::Four : DefenceKind::Block));
+        }
+    if (out.count == 0) {
+        out.state = NodeState::Won;  // nothing Black may play: it must take a forbidden point
+        out.plies = 2;
+    }
+}
+
+}  // namespace
+
+void defence_moves(ThreatBoard& b, NodeMoves& out) {
     out = NodeMoves{};
     const int d = side_to_move(b);
     const ColourThreats& own = threats_of(b, d);
     const ColourThreats& attacker = threats_of(b, -d);
+    const bool black_limited = b.rule == Rule::Renju && d == 1;
+    const bool black_attacks = b.rule == Rule::Renju && d == -1;
     if (own.five_count > 0) {
         out.state = NodeState::NotWon;  // the defender makes five
         return;
@@ -68,19 +117,38 @@ void defence_moves(const ThreatBoard& b, NodeMoves& out) {
         return;
     }
     if (attacker.five_count == 1) {
-        add(out, attacker.fives.first(), static_cast<uint8_t>(DefenceKind::Block));
+        const int five = attacker.fives.first();
+        if (black_limited && black_forbidden(b, five)) {
+            out.state = NodeState::Won;  // Black may not block it
+            out.plies = 2;
+            return;
+        }
+        add(out, five, static_cast<uint8_t>(DefenceKind::Block));
         return;
     }
     if (attacker.doubles.empty()) {
+        if (black_limited && winning_four_point(b) >= 0) {
+            every_reply(b, out);
+            return;
+        }
         out.state = NodeState::NotWon;  // no threat: the defender is free
         return;
     }
     // The points that stop every double point q: q itself, or, when q makes exactly two
-    // five-points, either of them (a stone there leaves q one).
+    // five-points, either of them (a stone there leaves q one). Black's double points count
+    // only when Black may play them whatever White replies.
     int stops[32];
     int stop_count = -1;
+    bool only_turning = false;  // Black has double points, but White may make each forbidden
     attacker.doubles.for_each([&](int q) {
         if (stop_count == 0) return;
+        if (black_attacks) {
+            if (black_forbidden(b, q)) return;
+            if (black_point_may_turn_forbidden(b, q)) {
+                only_turning = true;
+                return;
+            }
+        }
         int gained[32];
         const int g = gained_cells(b, -d, q, gained);
         int mine[3] = {q, -1, -1};
@@ -103,9 +171,20 @@ void defence_moves(const ThreatBoard& b, NodeMoves& out) {
         }
         stop_count = kept;
     });
-    for (int i = 0; i < stop_count; ++i) add(out, stops[i], static_cast<uint8_t>(DefenceKind::Block));
+    if (stop_count < 0) {
+        if (only_turning) {
+            every_reply(b, out);
+        } else {
+            out.state = NodeState::NotWon;  // every double point is forbidden to Black
+        }
+        return;
+    }
+    for (int i = 0; i < stop_count; ++i)
+        if (!black_limited || !black_forbidden(b, stops[i]))
+            add(out, stops[i], static_cast<uint8_t>(DefenceKind::Block));
     own.fours.for_each([&](int c) {
-        if (!listed(out, c)) add(out, c, static_cast<uint8_t>(DefenceKind::Four));
+        if (!listed(out, c) && (!black_limited || !black_forbidden(b, c)))
+            add(out, c, static_cast<uint8_t>(DefenceKind::Four));
     });
     if (out.count == 0) {
         // Every reply loses: to the double point left after it, then the five.

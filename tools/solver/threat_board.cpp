@@ -19,24 +19,6 @@ inline int cell_at(int line, int bit) {
     return cell_of(t, line - t);
 }
 
-inline int cell_at(int d, int line, int bit) {
-    switch (d) {
-        case 0: return cell_at<0>(line, bit);
-        case 1: return cell_at<1>(line, bit);
-        case 2: return cell_at<2>(line, bit);
-        default: return cell_at<3>(line, bit);
-    }
-}
-
-inline LineSpot spot_of(int d, int x, int y) {
-    switch (d) {
-        case 0: return line_spot<0>(x, y);
-        case 1: return line_spot<1>(x, y);
-        case 2: return line_spot<2>(x, y);
-        default: return line_spot<3>(x, y);
-    }
-}
-
 void set_info(ColourThreats& t, int d, int line, int bit, int cell, uint16_t value) {
     uint16_t& slot = t.info[d][line][bit];
     if (slot == value) return;
@@ -70,8 +52,10 @@ void set_info(ColourThreats& t, int d, int line, int bit, int cell, uint16_t val
     }
 }
 
-// Reads again the nine cells around (x, y) on its line in direction D, for both colours: a
-// stone there changes what a stone does on no other cell of that line.
+// Reads again the cells around (x, y) on its line in direction D, for both colours: a stone
+// there changes what a stone does on no other cell of that line. Under freestyle that is four
+// cells either way; where a colour needs exactly five, five (a stone five away may turn a five
+// into a six).
 template <int D>
 void refresh_line(ThreatBoard& b, int x, int y) {
     const LineSpot s = line_spot<D>(x, y);
@@ -79,12 +63,16 @@ void refresh_line(ThreatBoard& b, int x, int y) {
     const uint64_t walls = rows.walls[D][s.line];
     const uint64_t black = rows.stones[D][s.line][0], white = rows.stones[D][s.line][1];
     const uint64_t empty = ~(black | white | walls);
-    for (int bit = s.bit - 4; bit <= s.bit + 4; ++bit) {
+    const int reach = b.exact[0] || b.exact[1] ? 5 : 4;
+    for (int bit = s.bit - reach; bit <= s.bit + reach; ++bit) {
         if ((walls >> bit) & 1) continue;
         const int cell = cell_at<D>(s.line, bit);
         const bool free = (empty >> bit) & 1;
-        set_info(b.colour[0], D, s.line, bit, cell, free ? NeighbourTable[neighbour_index(black, empty, bit)] : 0);
-        set_info(b.colour[1], D, s.line, bit, cell, free ? NeighbourTable[neighbour_index(white, empty, bit)] : 0);
+        const bool far = bit == s.bit - 5 || bit == s.bit + 5;
+        if (!far || b.exact[0])
+            set_info(b.colour[0], D, s.line, bit, cell, free ? line_value(b, 1, black, empty, bit) : 0);
+        if (!far || b.exact[1])
+            set_info(b.colour[1], D, s.line, bit, cell, free ? line_value(b, -1, white, empty, bit) : 0);
     }
 }
 
@@ -97,9 +85,12 @@ void refresh_around(ThreatBoard& b, int x, int y) {
 
 }  // namespace
 
-void reset_board(ThreatBoard& b, int size) {
+void reset_board(ThreatBoard& b, int size, Rule rule) {
     settings.board_size = size;
     b.size = size;
+    b.rule = rule;
+    b.exact[0] = needs_exact_five(rule, 1);
+    b.exact[1] = needs_exact_five(rule, -1);
     if (!b.pos) b.pos = std::make_unique<Position>();
     clear(*b.pos);
     for (ColourThreats& t : b.colour) t = ColourThreats{};
@@ -127,6 +118,34 @@ uint64_t key_after(const ThreatBoard& b, int x, int y) {
     return board_key(b) ^ zobrist_key(b.pos->side_to_move, x, y, b.size) ^ WhiteToMoveKey;
 }
 
+uint16_t line_value(const ThreatBoard& b, int colour, uint64_t own, uint64_t empty, int bit) {
+    if (b.exact[colour == 1 ? 0 : 1]) return exact_neighbour_table()[exact_index(own, empty, bit)];
+    return NeighbourTable[neighbour_index(own, empty, bit)];
+}
+
+int cell_on_line(int d, int line, int bit) {
+    switch (d) {
+        case 0: return cell_at<0>(line, bit);
+        case 1: return cell_at<1>(line, bit);
+        case 2: return cell_at<2>(line, bit);
+        default: return cell_at<3>(line, bit);
+    }
+}
+
+LineSpot spot_of(int d, int x, int y) {
+    switch (d) {
+        case 0: return line_spot<0>(x, y);
+        case 1: return line_spot<1>(x, y);
+        case 2: return line_spot<2>(x, y);
+        default: return line_spot<3>(x, y);
+    }
+}
+
+uint16_t info_at(const ColourThreats& t, int d, int cell) {
+    const LineSpot s = spot_of(d, cell_x(cell), cell_y(cell));
+    return t.info[d][s.line][s.bit];
+}
+
 int gained_cells(const ThreatBoard& b, int colour, int cell, int* out) {
     const ColourThreats& t = threats_of(b, colour);
     int n = 0;
@@ -134,7 +153,7 @@ int gained_cells(const ThreatBoard& b, int colour, int cell, int* out) {
         const LineSpot s = spot_of(d, cell_x(cell), cell_y(cell));
         const unsigned mask = t.info[d][s.line][s.bit] & GainMask;
         for (int j = 0; j < 8; ++j)
-            if ((mask >> j) & 1) out[n++] = cell_at(d, s.line, s.bit + gain_offset(j));
+            if ((mask >> j) & 1) out[n++] = cell_on_line(d, s.line, s.bit + gain_offset(j));
     }
     return n;
 }
@@ -146,16 +165,17 @@ bool makes_double_threat(const ThreatBoard& b, int colour, int cell) {
     for (int d = 0; d < DirectionCount; ++d) {
         const LineSpot s = spot_of(d, cell_x(cell), cell_y(cell));
         if (!(t.info[d][s.line][s.bit] & MakesThreeWindow)) continue;
-        // The line with the stone placed; only the cells within four of it read anything new.
+        // The line with the stone placed; only the cells within four of it can gain (under exact
+        // five a cell five away may lose a five-point to a six, which makes no double point).
         const uint64_t walls = rows.walls[d][s.line];
         const uint64_t own = rows.stones[d][s.line][c] | (uint64_t{1} << s.bit);
         const uint64_t empty =
             ~(rows.stones[d][s.line][0] | rows.stones[d][s.line][1] | walls) & ~(uint64_t{1} << s.bit);
         for (int bit = s.bit - 4; bit <= s.bit + 4; ++bit) {
             if (bit == s.bit || !((empty >> bit) & 1)) continue;
-            const int q = cell_at(d, s.line, bit);
+            const int q = cell_on_line(d, s.line, bit);
             const int before = gain_count(t.info[d][s.line][bit]);
-            const int after = gain_count(NeighbourTable[neighbour_index(own, empty, bit)]);
+            const int after = gain_count(line_value(b, colour, own, empty, bit));
             if (t.gain[q] - before + after >= 2) return true;
         }
     }

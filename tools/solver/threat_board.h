@@ -12,6 +12,7 @@
 #include "position/line_bits.h"
 #include "position/move.h"
 #include "position/position.h"
+#include "position/rules.h"
 
 namespace quintet::solver {
 
@@ -66,6 +67,11 @@ struct ColourThreats {
 
 struct ThreatBoard {
     int size = 15;
+    // What wins: under standard, and for Black under renju, exactly five (a "four" whose only
+    // completion makes six is none); under renju Black may not play a forbidden point (the
+    // rules module says which, renju_points.h).
+    Rule rule = Rule::Freestyle;
+    bool exact[2] = {false, false};  // [0] Black, [1] White: the colour wins only with exactly five
     std::unique_ptr<Position> pos;
     ColourThreats colour[2];  // [0] Black (+1), [1] White (-1)
 };
@@ -73,9 +79,9 @@ struct ThreatBoard {
 inline ColourThreats& threats_of(ThreatBoard& b, int colour) { return b.colour[colour == 1 ? 0 : 1]; }
 inline const ColourThreats& threats_of(const ThreatBoard& b, int colour) { return b.colour[colour == 1 ? 0 : 1]; }
 
-// An empty board of `size` (6 to 30). The engine's Position reads the board size from its
-// settings, so this sets settings.board_size: one board size at a time in a process.
-void reset_board(ThreatBoard& b, int size);
+// An empty board of `size` (6 to 30) under `rule`. The engine's Position reads the board size
+// from its settings, so this sets settings.board_size: one board size at a time in a process.
+void reset_board(ThreatBoard& b, int size, Rule rule = Rule::Freestyle);
 // A stone of `colour` on the empty point (x, y); the side to move is then the other colour.
 void place(ThreatBoard& b, int x, int y, int colour);
 // A stone of the side to move on (x, y).
@@ -101,5 +107,14 @@ int gained_cells(const ThreatBoard& b, int colour, int cell, int* out);
 // five-points (a three, broken or open, or a point where two fours would meet)? Exact; the
 // colour must have no five-point and no such point already.
 bool makes_double_threat(const ThreatBoard& b, int colour, int cell);
+
+// The table value of the cell at `bit` of a line of `colour` (+1, -1) whose own stones are
+// `own` and empty cells `empty`, under the board's rule.
+uint16_t line_value(const ThreatBoard& b, int colour, uint64_t own, uint64_t empty, int bit);
+// The table value of the empty cell on its line in direction d.
+uint16_t info_at(const ColourThreats& t, int d, int cell);
+// The cell at `bit` of line `line` in direction d.
+int cell_on_line(int d, int line, int bit);
+LineSpot spot_of(int d, int x, int y);
 
 }  // namespace quintet::solver
