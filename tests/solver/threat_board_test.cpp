@@ -127,6 +127,17 @@ TEST_P(ThreatBoardRules, StayExactThroughMovesAndTakeBacks) {
                 ASSERT_TRUE(black_may_be_forbidden(b, cell_of(f.x, f.y)))
                     << f.x << "," << f.y << " is forbidden (" << forbidden_name(f.kind) << ") at step " << step;
             }
+            // And a point the board says no White stone can make forbidden stays allowed with
+            // one more White stone anywhere.
+            if (size != 7 || step % 10 != 0) continue;
+            for (int c = 0; c < BoardCells; ++c) {
+                if (cell_x(c) >= size || cell_y(c) >= size || stone_at(b, cell_x(c), cell_y(c)) != 0) continue;
+                if (black_forbidden(b, c) || black_point_may_turn_forbidden(b, c)) continue;
+                for (int w = 0; w < BoardCells; ++w)
+                    if (w != c && cell_x(w) < size && cell_y(w) < size && stone_at(b, cell_x(w), cell_y(w)) == 0)
+                        ASSERT_FALSE(black_forbidden_with_white(b, c, w))
+                            << cell_x(c) << "," << cell_y(c) << " with White on " << cell_x(w) << "," << cell_y(w);
+            }
         }
     }
     if (rule == Rule::Renju) {
