@@ -90,6 +90,10 @@ uint16_t exact_value(const int (&cell)[9], bool own_left, bool own_right) {
             const int offset = k - 5;
             value |= static_cast<uint16_t>(1u << (offset < 0 ? offset + 4 : offset + 3));
         }
+        // A four in a row through the centre and k, the cells on both sides empty: it lies
+        // within three of the centre, so its ends are among the nine cells read.
+        if (r.hi - r.lo + 1 == 4 && r.lo <= 5 && 5 <= r.hi && line[r.lo - 1] == Empty && line[r.hi + 1] == Empty)
+            value |= MakesThreeShape;
     }
     return with_gain_count(value);
 }

@@ -25,6 +25,11 @@ inline constexpr uint16_t FivePoint = 1 << 8;
 inline constexpr uint16_t MakesThreeWindow = 1 << 9;
 // Exact-five table only: a stone on the centre makes a line of six or more (an overline).
 inline constexpr uint16_t MakesOverline = 1 << 14;
+// Exact-five table only: a stone on the centre leaves an empty cell within three of it that
+// would make four in a row through it with both ends empty, which every three of the renju
+// rule needs (the rule asks more: that each end makes exactly five, and that the cell is one
+// Black may play; so this is a wider set, read only to tell points that cannot be forbidden).
+inline constexpr uint16_t MakesThreeShape = 1 << 15;
 
 // Bits 10-13: how many neighbours bits 0-7 name (no popcount instruction is assumed).
 inline constexpr int GainCountShift = 10;

@@ -81,21 +81,32 @@ void attack_moves(ThreatBoard& b, bool threes, NodeMoves& out) {
 
 namespace {
 
-// Every reply the side to move may play, its fours named so: where which reply holds turns on
-// the renju rule's recursion rather than on the cells of a line.
-void every_reply(ThreatBoard& b, NodeMoves& out) {
-    const int d = side_to_move(b);
-    const ColourThreats& own = threats_of(b, d);
-    for (int x = 0; x < b.size; ++x)
-        for (int y = 0; y < b.size; ++y) {
-            const int c = cell_of(x, y);
-            if (stone_at(b, x, y) != 0 || (d == 1 && black_forbidden(b, c))) continue;
-            add(out, c, static_cast<uint8_t>(own.fours.has(c) ? DefenceKind::Four : DefenceKind::Block));
-        }
-    if (out.count == 0) {
-        out.state = NodeState::Won;  // nothing Black may play: it must take a forbidden point
-        out.plies = 2;
+// The replies that stop Black's double point q by the cells of its lines: q itself, or, when
+// it makes exactly two five-points, either of them (a stone there leaves q one).
+bool stops_by_cells(const ThreatBoard& b, int q, int r) {
+    if (r == q) return true;
+    int gained[32];
+    const int g = gained_cells(b, 1, q, gained);
+    return g == 2 && (r == gained[0] || r == gained[1]);
+}
+
+// Keeps, of the `count` replies in `cells` (every empty cell the side to move may play when
+// count is negative), those for which `holds` is true; returns how many are kept.
+template <typename Holds>
+int keep_replies(ThreatBoard& b, int* cells, int count, Holds holds) {
+    int kept = 0;
+    if (count < 0) {
+        const bool black = side_to_move(b) == 1;
+        for (int x = 0; x < b.size; ++x)
+            for (int y = 0; y < b.size; ++y) {
+                const int r = cell_of(x, y);
+                if (stone_at(b, x, y) == 0 && !(black && black_forbidden(b, r)) && holds(r)) cells[kept++] = r;
+            }
+        return kept;
     }
+    for (int i = 0; i < count; ++i)
+        if (holds(cells[i])) cells[kept++] = cells[i];
+    return kept;
 }
 
 }  // namespace
@@ -126,58 +137,73 @@ void defence_moves(ThreatBoard& b, NodeMoves& out) {
         add(out, five, static_cast<uint8_t>(DefenceKind::Block));
         return;
     }
+    // The replies that stop every threat. Under renju they are read off the rules module where
+    // the threat is one only the rule makes: any reply could turn a point forbidden or allowed.
+    int stops[MaxNodeMoves];
+    int stop_count = -1;  // not yet restricted
     if (attacker.doubles.empty()) {
-        if (black_limited && winning_four_point(b) >= 0) {
-            every_reply(b, out);
+        // White's fours whose five-point Black may not take: a reply holds against one only on
+        // the four's point or its five-point, or where it makes that five-point Black's to play.
+        int fours[32][2];
+        const int n = black_limited ? winning_four_points(b, fours, 32) : 0;
+        if (n == 0) {
+            out.state = NodeState::NotWon;  // no threat: the defender is free
             return;
         }
-        out.state = NodeState::NotWon;  // no threat: the defender is free
-        return;
-    }
-    // The points that stop every double point q: q itself, or, when q makes exactly two
-    // five-points, either of them (a stone there leaves q one). Black's double points count
-    // only when Black may play them whatever White replies.
-    int stops[32];
-    int stop_count = -1;
-    bool only_turning = false;  // Black has double points, but White may make each forbidden
-    attacker.doubles.for_each([&](int q) {
-        if (stop_count == 0) return;
-        if (black_attacks) {
-            if (black_forbidden(b, q)) return;
-            if (black_point_may_turn_forbidden(b, q)) {
-                only_turning = true;
+        for (int i = 0; i < n; ++i) {
+            const int q = fours[i][0], five = fours[i][1];
+            stop_count = keep_replies(b, stops, stop_count, [&](int r) {
+                return r == q || r == five || !black_forbidden_with(b, five, r, q);
+            });
+        }
+    } else {
+        // The points that stop every double point q: q itself, or, when q makes exactly two
+        // five-points, either of them (a stone there leaves q one). A double point of Black's
+        // counts only where Black may play it; one that a White stone could make forbidden is
+        // stopped by such a stone too, so it restricts the replies only after the others.
+        int turning[32];
+        int turning_count = 0;
+        attacker.doubles.for_each([&](int q) {
+            if (stop_count == 0) return;
+            if (black_attacks) {
+                if (black_forbidden(b, q)) return;
+                if (black_point_may_turn_forbidden(b, q)) {
+                    if (turning_count < 32) turning[turning_count++] = q;
+                    return;
+                }
+            }
+            int gained[32];
+            const int g = gained_cells(b, -d, q, gained);
+            int mine[3] = {q, -1, -1};
+            int n = 1;
+            if (g == 2) {
+                mine[1] = gained[0];
+                mine[2] = gained[1];
+                n = 3;
+            }
+            if (stop_count < 0) {
+                for (int i = 0; i < n; ++i) stops[i] = mine[i];
+                stop_count = n;
                 return;
             }
-        }
-        int gained[32];
-        const int g = gained_cells(b, -d, q, gained);
-        int mine[3] = {q, -1, -1};
-        int n = 1;
-        if (g == 2) {
-            mine[1] = gained[0];
-            mine[2] = gained[1];
-            n = 3;
+            int kept = 0;
+            for (int i = 0; i < stop_count; ++i) {
+                bool in = false;
+                for (int j = 0; j < n; ++j) in = in || stops[i] == mine[j];
+                if (in) stops[kept++] = stops[i];
+            }
+            stop_count = kept;
+        });
+        for (int i = 0; i < turning_count && stop_count != 0; ++i) {
+            const int q = turning[i];
+            stop_count = keep_replies(b, stops, stop_count, [&](int r) {
+                return stops_by_cells(b, q, r) || black_forbidden_with_white(b, q, r);
+            });
         }
         if (stop_count < 0) {
-            for (int i = 0; i < n; ++i) stops[i] = mine[i];
-            stop_count = n;
+            out.state = NodeState::NotWon;  // every double point is forbidden to Black
             return;
         }
-        int kept = 0;
-        for (int i = 0; i < stop_count; ++i) {
-            bool in = false;
-            for (int j = 0; j < n; ++j) in = in || stops[i] == mine[j];
-            if (in) stops[kept++] = stops[i];
-        }
-        stop_count = kept;
-    });
-    if (stop_count < 0) {
-        if (only_turning) {
-            every_reply(b, out);
-        } else {
-            out.state = NodeState::NotWon;  // every double point is forbidden to Black
-        }
-        return;
     }
     for (int i = 0; i < stop_count; ++i)
         if (!black_limited || !black_forbidden(b, stops[i]))

@@ -52,12 +52,15 @@ std::vector<int> five_points(const Board& b, int colour) {
 // The five-points of `colour` within four cells of (x, y) on its lines. When the colour had
 // none before a stone of its own went on (x, y), these are all it has: a five-point needs a
 // line of five cells with four of its stones, and a new one must have the new stone in it.
-int five_points_near(const Board& b, int x, int y, int colour) {
+int five_points_near(const Board& b, int x, int y, int colour, int* last = nullptr) {
     int count = 0;
     for (const auto& s : Steps)
         for (int k = -4; k <= 4; ++k) {
             const int px = x + k * s[0], py = y + k * s[1];
-            if (k != 0 && b.on(px, py) && five_point(b, px, py, colour)) ++count;
+            if (k != 0 && b.on(px, py) && five_point(b, px, py, colour)) {
+                ++count;
+                if (last != nullptr) *last = px * b.n + py;
+            }
         }
     return count;
 }
@@ -122,12 +125,17 @@ bool check_defender(Checker& c, const json& node, int attacker, int& plies) {
     // attacker's double: points where a stone makes two five-points now (a reply only takes
     // cells, so it never adds one); each is tried with the reply on the board, where under
     // renju it must also be a point Black may play.
-    std::vector<int> doubles;
+    // Under renju, against Black, points where White's stone makes one five-point are tried
+    // too: where Black may not take it, White wins there as with two.
+    std::vector<int> doubles, fours;
+    const bool single_fours_win = b.rule == Rule::Renju && defender == 1;
     for (int x = 0; x < b.n; ++x)
         for (int y = 0; y < b.n; ++y) {
             if (b.at(x, y) != 0) continue;
             b.set(x, y, attacker);
-            if (five_points_near(b, x, y, attacker) >= 2) doubles.push_back(x * b.n + y);
+            const int made = five_points_near(b, x, y, attacker);
+            if (made >= 2) doubles.push_back(x * b.n + y);
+            if (made == 1 && single_fours_win) fours.push_back(x * b.n + y);
             b.set(x, y, 0);
         }
     bool any_empty = false;
@@ -157,6 +165,15 @@ bool check_defender(Checker& c, const json& node, int attacker, int& plies) {
                     answered = five_points_near(b, qx, qy, attacker) >= 2;
                     b.set(qx, qy, 0);
                     if (answered) break;
+                }
+                for (size_t i = 0; !answered && i < fours.size(); ++i) {
+                    const int qx = fours[i] / b.n, qy = fours[i] % b.n;
+                    if (b.at(qx, qy) != 0) continue;
+                    b.set(qx, qy, attacker);
+                    int five = -1;
+                    answered = five_points_near(b, qx, qy, attacker, &five) == 1 &&
+                               forbidden(b, five / b.n, five % b.n, defender);
+                    b.set(qx, qy, 0);
                 }
             }
             b.set(x, y, 0);

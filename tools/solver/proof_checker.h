@@ -9,11 +9,10 @@
 // answered: the replies the proof lists by their subtrees, every other by the checker itself,
 // which finds that the attacker then has a five-point, or a point it may play where it makes
 // two five-points while the defender has none (the defender blocks one, the attacker makes
-// five with the other). Under renju a reply on a point forbidden to Black needs no answer (it
-// loses), and a proof that lists one is refused. A defender who has a five-point at its turn
-// breaks the proof.
-// A loss: every legal move of the side to move is answered: by its refutation when the proof
-// lists one, else by the opponent's win after a pass, replayed with that move on the board.
+// five with the other), or under renju a point where White makes one that Black may not take. Under renju a reply on a
+// point forbidden to Black needs no answer (it loses), and a proof that lists one is refused. A defender who has a
+// five-point at its turn breaks the proof. A loss: every legal move of the side to move is answered: by its refutation
+// when the proof lists one, else by the opponent's win after a pass, replayed with that move on the board.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -124,14 +124,16 @@ bool extract_defence(Extractor& e, int remaining, int ply, Attack& attack) {
     }
     if (m.state == NodeState::Won) {
         // No reply holds: one is shown, a stone on one of the attacker's double points (under
-        // renju one that Black may play, or the nearest point it may).
+        // renju one that Black may play, or the nearest point it may to one, or to White's four
+        // whose five-point Black may not take).
         int q = a.doubles.first();
         if (defender == 1 && b.rule == Rule::Renju) {
             int allowed = -1;
             a.doubles.for_each([&](int c) {
                 if (allowed < 0 && !black_forbidden(b, c)) allowed = c;
             });
-            q = allowed >= 0 ? allowed : playable_cell_near(b, q);
+            const int near = q >= 0 ? q : winning_four_point(b);
+            q = allowed >= 0 ? allowed : near >= 0 ? playable_cell_near(b, near) : -1;
         }
         if (q < 0) return false;
         Defence d{cell_x(q), cell_y(q), "any", {}};

@@ -1,16 +1,29 @@
 #include "renju_points.h"
 
+#include "position/zobrist.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace quintet::solver {
 namespace {
 
-// Asks the rules module about Black on `cell` with the stones on the board. The engine's cells
-// are the grid it reads.
-bool judged_forbidden(const ThreatBoard& b, int cell) {
+// Asks the rules module about Black on `cell` with the stones on the board (the engine's cells
+// are the grid it reads); `key` is the Zobrist key of those stones, by which the answer is kept.
+bool judged_forbidden(ThreatBoard& b, int cell, uint64_t key) {
+    ForbiddenAnswer& memo =
+        b.forbidden_memo[((key ^ static_cast<uint64_t>(cell) * 0x9E3779B97F4A7C15ULL) * 0xD6E8FEB86659FD93ULL) >>
+                         (64 - ForbiddenMemoBits)];
+    if (memo.known && memo.key == key && memo.cell == cell) return memo.forbidden;
     const StoneGrid grid = engine_grid(&b.pos->cells[0][0], BoardStride, b.size);
-    return forbidden_kind(grid, Rule::Renju, cell_x(cell), cell_y(cell)) != Forbidden::None;
+    const bool forbidden = forbidden_kind(grid, Rule::Renju, cell_x(cell), cell_y(cell)) != Forbidden::None;
+    memo = ForbiddenAnswer{key, static_cast<uint16_t>(cell), true, forbidden};
+    return forbidden;
+}
+
+uint64_t stone_key(const ThreatBoard& b, int cell, int colour) {
+    return cell >= 0 ? zobrist_key(colour, cell_x(cell), cell_y(cell), b.size) : 0;
 }
 
 }  // namespace
@@ -18,39 +31,62 @@ bool judged_forbidden(const ThreatBoard& b, int cell) {
 bool black_may_be_forbidden(const ThreatBoard& b, int cell) {
     const ColourThreats& t = b.colour[0];
     if (t.fives.has(cell)) return false;  // exactly five wins, whatever else it makes
-    if (t.gain[cell] >= 2 || t.three_lines[cell] >= 2) return true;
+    if (t.gain[cell] >= 2 || t.three_shape_lines[cell] >= 2) return true;
     for (int d = 0; d < DirectionCount; ++d)
         if (info_at(t, d, cell) & MakesOverline) return true;
     return false;
 }
 
 bool black_forbidden(ThreatBoard& b, int cell) {
-    return b.rule == Rule::Renju && black_may_be_forbidden(b, cell) && judged_forbidden(b, cell);
+    return b.rule == Rule::Renju && black_may_be_forbidden(b, cell) && judged_forbidden(b, cell, b.pos->hash);
 }
 
-bool black_forbidden_with_white(ThreatBoard& b, int cell, int white, int white2) {
-    if (b.rule != Rule::Renju || !black_may_be_forbidden(b, cell)) return false;
-    // The stones go into the grid the rules module reads for this question only, and come out
-    // again: the board's lines and tables never see them.
+namespace {
+
+// Asks with a stone of each colour more (-1: none) written into the grid the rules module
+// reads, for this question only: they come out again, and the board's lines and tables never
+// see them.
+bool judged_forbidden_with(ThreatBoard& b, int cell, int black, int white, int white2) {
     int32_t* const cells = &b.pos->cells[0][0];
-    if (white >= 0) cells[white] = -1;
-    if (white2 >= 0) cells[white2] = -1;
-    const bool forbidden = judged_forbidden(b, cell);
-    if (white >= 0) cells[white] = 0;
-    if (white2 >= 0) cells[white2] = 0;
+    for (const auto& [at, colour] : {std::pair{black, 1}, std::pair{white, -1}, std::pair{white2, -1}})
+        if (at >= 0) cells[at] = colour;
+    const uint64_t key = b.pos->hash ^ stone_key(b, black, 1) ^ stone_key(b, white, -1) ^ stone_key(b, white2, -1);
+    const bool forbidden = judged_forbidden(b, cell, key);
+    for (const int at : {black, white, white2})
+        if (at >= 0) cells[at] = 0;
     return forbidden;
 }
 
-int winning_four_point(ThreatBoard& b) {
-    if (b.rule != Rule::Renju) return -1;
+}  // namespace
+
+bool black_forbidden_with_white(ThreatBoard& b, int cell, int white, int white2) {
+    if (b.rule != Rule::Renju || !black_may_be_forbidden(b, cell)) return false;
+    return judged_forbidden_with(b, cell, -1, white, white2);
+}
+
+bool black_forbidden_with(ThreatBoard& b, int cell, int black, int white) {
+    return b.rule == Rule::Renju && judged_forbidden_with(b, cell, black, white, -1);
+}
+
+int winning_four_points(ThreatBoard& b, int (*four)[2], int room) {
+    if (b.rule != Rule::Renju) return 0;
     const ColourThreats& white = b.colour[1];
-    int found = -1;
+    int n = 0;
     white.fours.for_each([&](int q) {
-        if (found >= 0 || white.gain[q] != 1) return;
+        if (n >= room || white.gain[q] != 1) return;
         int five[32];
-        if (gained_cells(b, -1, q, five) == 1 && black_forbidden_with_white(b, five[0], q)) found = q;
+        if (gained_cells(b, -1, q, five) == 1 && black_forbidden_with_white(b, five[0], q)) {
+            four[n][0] = q;
+            four[n][1] = five[0];
+            ++n;
+        }
     });
-    return found;
+    return n;
+}
+
+int winning_four_point(ThreatBoard& b) {
+    int four[1][2];
+    return winning_four_points(b, four, 1) > 0 ? four[0][0] : -1;
 }
 
 bool makes_winning_four(ThreatBoard& b, int cell) {

@@ -1,5 +1,7 @@
 #include "threat_board.h"
 
+#include <algorithm>
+
 #include "position/zobrist.h"
 #include "protocol/settings.h"
 
@@ -44,6 +46,9 @@ void set_info(ColourThreats& t, int d, int line, int bit, int cell, uint16_t val
         if ((before >= 1) != (after >= 1)) after >= 1 ? t.fours.add(cell) : t.fours.remove(cell);
         if ((before >= 2) != (after >= 2)) after >= 2 ? t.doubles.add(cell) : t.doubles.remove(cell);
     }
+    if ((old ^ value) & MakesThreeShape)
+        t.three_shape_lines[cell] =
+            static_cast<uint8_t>(t.three_shape_lines[cell] + ((value & MakesThreeShape) ? 1 : -1));
     if ((old ^ value) & MakesThreeWindow) {
         const int before = t.three_lines[cell];
         t.three_lines[cell] = static_cast<uint8_t>(before + ((value & MakesThreeWindow) ? 1 : -1));
@@ -91,6 +96,10 @@ void reset_board(ThreatBoard& b, int size, Rule rule) {
     b.rule = rule;
     b.exact[0] = needs_exact_five(rule, 1);
     b.exact[1] = needs_exact_five(rule, -1);
+    if (rule == Rule::Renju) {
+        if (!b.forbidden_memo) b.forbidden_memo = std::make_unique<ForbiddenAnswer[]>(size_t{1} << ForbiddenMemoBits);
+        std::fill(b.forbidden_memo.get(), b.forbidden_memo.get() + (size_t{1} << ForbiddenMemoBits), ForbiddenAnswer{});
+    }
     if (!b.pos) b.pos = std::make_unique<Position>();
     clear(*b.pos);
     for (ColourThreats& t : b.colour) t = ColourThreats{};

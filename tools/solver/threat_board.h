@@ -58,12 +58,25 @@ struct ColourThreats {
     uint8_t five_lines[BoardCells];
     uint8_t gain[BoardCells];
     uint8_t three_lines[BoardCells];
+    // Where the colour needs exactly five: in how many lines a stone on the cell makes a three
+    // shape (MakesThreeShape), which a double three needs on two.
+    uint8_t three_shape_lines[BoardCells];
     CellSet fives;    // five-points: a stone here makes five
     CellSet fours;    // gain >= 1: a stone here makes a four
     CellSet doubles;  // gain >= 2: a stone here makes two five-points at once (an open four, two fours)
     CellSet threes;   // a stone here makes a three-window (it may make threes)
     int five_count = 0;
 };
+
+// An answer of the rules module about a point of Black's, by the stones it was asked with (the
+// Zobrist key of the board's stones and of any stones added for the question) and the point.
+struct ForbiddenAnswer {
+    uint64_t key = 0;
+    uint16_t cell = 0;
+    bool known = false;
+    bool forbidden = false;
+};
+inline constexpr int ForbiddenMemoBits = 16;
 
 struct ThreatBoard {
     int size = 15;
@@ -74,6 +87,9 @@ struct ThreatBoard {
     bool exact[2] = {false, false};  // [0] Black, [1] White: the colour wins only with exactly five
     std::unique_ptr<Position> pos;
     ColourThreats colour[2];  // [0] Black (+1), [1] White (-1)
+    // Under renju, the rules module's answers met so far (a search asks of a position the same
+    // points many times over): a pure function's memo, emptied with the board.
+    std::unique_ptr<ForbiddenAnswer[]> forbidden_memo;
 };
 
 inline ColourThreats& threats_of(ThreatBoard& b, int colour) { return b.colour[colour == 1 ? 0 : 1]; }
