@@ -104,10 +104,18 @@ const std::array<uint16_t, 1 << 16> NeighbourTable = build_table();
 
 const uint16_t* exact_neighbour_table() {
     static const std::unique_ptr<uint16_t[]> table = [] {
-        auto t = std::make_unique<uint16_t[]>(1u << 18);
-        for (uint32_t index = 0; index < (1u << 18); ++index) {
+        auto t = std::make_unique<uint16_t[]>(ExactShapes);
+        for (int shape = 0; shape < ExactShapes / 4; ++shape) {
+            // The neighbours' digits in base three, nearest the centre's left first as in the
+            // bit rows' index: 1 own, 2 empty, 0 blocked.
             int cell[9];
-            if (nine_cells(index & 0xFFFF, cell)) t[index] = exact_value(cell, (index >> 16) & 1, (index >> 17) & 1);
+            for (int j = 0, rest = shape; j < 8; ++j, rest /= 3) {
+                const int digit = rest % 3;
+                cell[j < 4 ? j : j + 1] = digit == 1 ? Own : digit == 2 ? Empty : Blocked;
+            }
+            cell[4] = Empty;
+            for (int beyond = 0; beyond < 4; ++beyond)
+                t[shape * 4 + beyond] = exact_value(cell, (beyond >> 1) & 1, beyond & 1);
         }
         return t;
     }();

@@ -39,10 +39,24 @@ inline int gain_count(uint16_t value) { return (value >> GainCountShift) & 15; }
 // empty bits (high byte); a neighbour in neither is blocked.
 extern const std::array<uint16_t, 1 << 16> NeighbourTable;
 
-// The same facts for a colour that wins only with exactly five, indexed as NeighbourTable with
-// two bits more: bit 16 the cell five to the left is own, bit 17 the cell five to the right.
-// Made on first use (a program that solves freestyle only never makes it).
+// The same facts for a colour that wins only with exactly five. The eight neighbours are read
+// as a number in base three (own 1, empty 2, blocked 0: 6561 shapes, so that the table is
+// small enough to stay in the cache), and two bits more: whether the cells five away to the
+// left and to the right are own. Made on first use (a program that solves freestyle only never
+// makes it).
 const uint16_t* exact_neighbour_table();
+inline constexpr int ExactShapes = 6561 * 4;
+
+// The base-three value of eight one-bit digits.
+inline constexpr std::array<uint16_t, 256> Base3 = [] {
+    std::array<uint16_t, 256> t{};
+    for (int m = 0; m < 256; ++m) {
+        int v = 0, p = 1;
+        for (int j = 0; j < 8; ++j, p *= 3) v += ((m >> j) & 1) * p;
+        t[m] = static_cast<uint16_t>(v);
+    }
+    return t;
+}();
 
 // The offset along the line of gain bit j.
 inline int gain_offset(int j) { return j < 4 ? j - 4 : j - 3; }
@@ -55,8 +69,9 @@ inline uint32_t neighbour_index(uint64_t own, uint64_t empty, int bit) {
     return ((o & 0xF) | ((o >> 5) << 4)) | (((e & 0xF) | ((e >> 5) << 4)) << 8);
 }
 inline uint32_t exact_index(uint64_t own, uint64_t empty, int bit) {
-    return neighbour_index(own, empty, bit) | static_cast<uint32_t>((own >> (bit - 5)) & 1) << 16 |
-           static_cast<uint32_t>((own >> (bit + 5)) & 1) << 17;
+    const uint32_t n = neighbour_index(own, empty, bit);
+    return (Base3[n & 0xFF] + 2u * Base3[n >> 8]) * 4u + static_cast<uint32_t>((own >> (bit - 5)) & 1) * 2u +
+           static_cast<uint32_t>((own >> (bit + 5)) & 1);
 }
 
 }  // namespace quintet::solver

@@ -59,33 +59,47 @@ void set_info(ColourThreats& t, int d, int line, int bit, int cell, uint16_t val
 
 // Reads again the cells around (x, y) on its line in direction D, for both colours: a stone
 // there changes what a stone does on no other cell of that line. Under freestyle that is four
-// cells either way; where a colour needs exactly five, five (a stone five away may turn a five
-// into a six).
-template <int D>
+// cells either way; where a colour needs exactly five (`Exact`), five (a stone five away may
+// turn a five into a six).
+template <int D, bool Exact>
 void refresh_line(ThreatBoard& b, int x, int y) {
     const LineSpot s = line_spot<D>(x, y);
     const LineBits& rows = b.pos->lines;
     const uint64_t walls = rows.walls[D][s.line];
     const uint64_t black = rows.stones[D][s.line][0], white = rows.stones[D][s.line][1];
     const uint64_t empty = ~(black | white | walls);
-    const int reach = b.exact[0] || b.exact[1] ? 5 : 4;
-    for (int bit = s.bit - reach; bit <= s.bit + reach; ++bit) {
+    constexpr int Reach = Exact ? 5 : 4;
+    for (int bit = s.bit - Reach; bit <= s.bit + Reach; ++bit) {
         if ((walls >> bit) & 1) continue;
         const int cell = cell_at<D>(s.line, bit);
         const bool free = (empty >> bit) & 1;
-        const bool far = bit == s.bit - 5 || bit == s.bit + 5;
-        if (!far || b.exact[0])
-            set_info(b.colour[0], D, s.line, bit, cell, free ? line_value(b, 1, black, empty, bit) : 0);
-        if (!far || b.exact[1])
-            set_info(b.colour[1], D, s.line, bit, cell, free ? line_value(b, -1, white, empty, bit) : 0);
+        if constexpr (!Exact) {
+            set_info(b.colour[0], D, s.line, bit, cell, free ? NeighbourTable[neighbour_index(black, empty, bit)] : 0);
+            set_info(b.colour[1], D, s.line, bit, cell, free ? NeighbourTable[neighbour_index(white, empty, bit)] : 0);
+        } else {
+            const bool far = bit == s.bit - 5 || bit == s.bit + 5;
+            if (!far || b.exact[0])
+                set_info(b.colour[0], D, s.line, bit, cell, free ? line_value(b, 1, black, empty, bit) : 0);
+            if (!far || b.exact[1])
+                set_info(b.colour[1], D, s.line, bit, cell, free ? line_value(b, -1, white, empty, bit) : 0);
+        }
     }
 }
 
+template <bool Exact>
+void refresh_lines(ThreatBoard& b, int x, int y) {
+    refresh_line<0, Exact>(b, x, y);
+    refresh_line<1, Exact>(b, x, y);
+    refresh_line<2, Exact>(b, x, y);
+    refresh_line<3, Exact>(b, x, y);
+}
+
 void refresh_around(ThreatBoard& b, int x, int y) {
-    refresh_line<0>(b, x, y);
-    refresh_line<1>(b, x, y);
-    refresh_line<2>(b, x, y);
-    refresh_line<3>(b, x, y);
+    if (b.exact[0] || b.exact[1]) {
+        refresh_lines<true>(b, x, y);
+    } else {
+        refresh_lines<false>(b, x, y);
+    }
 }
 
 }  // namespace
@@ -96,6 +110,7 @@ void reset_board(ThreatBoard& b, int size, Rule rule) {
     b.rule = rule;
     b.exact[0] = needs_exact_five(rule, 1);
     b.exact[1] = needs_exact_five(rule, -1);
+    if (b.exact[0] || b.exact[1]) b.exact_table = exact_neighbour_table();
     if (rule == Rule::Renju) {
         if (!b.forbidden_memo) b.forbidden_memo = std::make_unique<ForbiddenAnswer[]>(size_t{1} << ForbiddenMemoBits);
         std::fill(b.forbidden_memo.get(), b.forbidden_memo.get() + (size_t{1} << ForbiddenMemoBits), ForbiddenAnswer{});
@@ -125,11 +140,6 @@ uint64_t board_key(const ThreatBoard& b) { return b.pos->hash ^ (b.pos->side_to_
 
 uint64_t key_after(const ThreatBoard& b, int x, int y) {
     return board_key(b) ^ zobrist_key(b.pos->side_to_move, x, y, b.size) ^ WhiteToMoveKey;
-}
-
-uint16_t line_value(const ThreatBoard& b, int colour, uint64_t own, uint64_t empty, int bit) {
-    if (b.exact[colour == 1 ? 0 : 1]) return exact_neighbour_table()[exact_index(own, empty, bit)];
-    return NeighbourTable[neighbour_index(own, empty, bit)];
 }
 
 int cell_on_line(int d, int line, int bit) {

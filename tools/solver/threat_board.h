@@ -84,7 +84,8 @@ struct ThreatBoard {
     // completion makes six is none); under renju Black may not play a forbidden point (the
     // rules module says which, renju_points.h).
     Rule rule = Rule::Freestyle;
-    bool exact[2] = {false, false};  // [0] Black, [1] White: the colour wins only with exactly five
+    bool exact[2] = {false, false};         // [0] Black, [1] White: the colour wins only with exactly five
+    const uint16_t* exact_table = nullptr;  // exact_neighbour_table(), where a colour needs it
     std::unique_ptr<Position> pos;
     ColourThreats colour[2];  // [0] Black (+1), [1] White (-1)
     // Under renju, the rules module's answers met so far (a search asks of a position the same
@@ -126,7 +127,10 @@ bool makes_double_threat(const ThreatBoard& b, int colour, int cell);
 
 // The table value of the cell at `bit` of a line of `colour` (+1, -1) whose own stones are
 // `own` and empty cells `empty`, under the board's rule.
-uint16_t line_value(const ThreatBoard& b, int colour, uint64_t own, uint64_t empty, int bit);
+inline uint16_t line_value(const ThreatBoard& b, int colour, uint64_t own, uint64_t empty, int bit) {
+    if (b.exact[colour == 1 ? 0 : 1]) return b.exact_table[exact_index(own, empty, bit)];
+    return NeighbourTable[neighbour_index(own, empty, bit)];
+}
 // The table value of the empty cell on its line in direction d.
 uint16_t info_at(const ColourThreats& t, int d, int cell);
 // The cell at `bit` of line `line` in direction d.
