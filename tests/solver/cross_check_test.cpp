@@ -5,8 +5,9 @@
 // agree, in both directions and in length; deeper verdicts must not be contradicted. Wins
 // within five plies need no quiet move (the attacker's second move must leave two five-points,
 // or under renju a White four Black may not block, so its first must already threaten that),
-// so here the solver is complete. The same under each rule; every proof is replayed by the
-// proof checker.
+// so here the solver is complete, under renju but for a move whose only threat is to turn a
+// point forbidden or allowed from afar through the rule's recursion, which the sample does not
+// hold. The same under each rule; every proof is replayed by the proof checker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
