@@ -213,7 +213,7 @@ TEST(BoardRequests, EngineInStepGetsTurnAndAfterUndoRestartAndBoard) {
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(),
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 300\nTURN 7,7\nTURN 8,8\n"
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn 300\nTURN 7,7\nTURN 8,8\n"
               "RESTART\nBOARD\n7,7,2\n0,0,1\n9,9,2\nDONE\nEND\n");
 }
 

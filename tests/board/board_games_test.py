@@ -22,6 +22,7 @@ import urllib.error
 import urllib.request
 
 from board_processes import children, start_board
+from five_rows import five_at
 
 GRACE_MS = 2000
 
@@ -48,23 +49,6 @@ def wait_until(what, seconds):
             return True
         time.sleep(0.05)
     return what()
-
-
-def five_at(stones, size):
-    """True when the last stone makes five or more in a row of its colour."""
-    colour = {(x, y): i % 2 for i, (x, y) in enumerate(stones)}
-    x, y = stones[-1]
-    c = colour[(x, y)]
-    for dx, dy in ((1, 0), (0, 1), (1, 1), (1, -1)):
-        n = 1
-        for s in (1, -1):
-            k = 1
-            while colour.get((x + s * k * dx, y + s * k * dy)) == c:
-                n += 1
-                k += 1
-        if n >= 5:
-            return True
-    return False
 
 
 def sgf_moves(text):
@@ -96,7 +80,7 @@ def play_one(base, index, results, errors):
     if len(set(stones)) != len(stones) or not all(0 <= x < size and 0 <= y < size for x, y in stones):
         errors.append(f"game {index}: a stone off the board or on another")
     if state["reason"] == "five":
-        if not five_at(stones, size) or state["winner"] != (len(stones) - 1) % 2 or len(state["five"]) < 5:
+        if not five_at(stones) or state["winner"] != (len(stones) - 1) % 2 or len(state["five"]) < 5:
             errors.append(f"game {index}: a five that is not one: {state['result']}")
     elif state["reason"] != "full" or len(stones) != size * size:
         errors.append(f"game {index}: ended by {state['reason']}: {state['result']}")

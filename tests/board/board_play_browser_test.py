@@ -26,8 +26,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (browser_errors, click_point, fail, need_browser, new_driver, press_new_game,  # noqa: E402
-                        save_shot, set_viewport, state, stones)
+from board_page import (browser_errors, click_point, fail, message, need_browser, new_driver,  # noqa: E402
+                        press_new_game, save_shot, set_viewport, state, stones, wait_shown)
+from board_page import load_record as load_shown_record  # noqa: E402
 from sgf_tree import lines, main_line  # noqa: E402
 
 mode = sys.argv[1]
@@ -57,14 +58,7 @@ def seen(d):
 
 def wait_for(d, what, seconds, why):
     """Waits for the page's state; on a timeout says what it waited for and what it saw last."""
-    deadline = time.time() + seconds
-    while True:
-        value = what()
-        if value:
-            return value
-        if time.time() > deadline:
-            fail(f"timed out after {seconds} s waiting for {why}; the page shows {seen(d)}")
-        time.sleep(0.03)
+    return wait_shown(d, what, seconds, why, seen)
 
 
 def text(d, css):
@@ -73,11 +67,6 @@ def text(d, css):
 
 def status(d):
     return text(d, "#status")
-
-
-def message(d):
-    box = d.find_element(By.ID, "error")
-    return box.text if box.is_displayed() else ""
 
 
 def points(g):
@@ -121,12 +110,7 @@ def record(d):
 
 
 def load_record(d, sgf):
-    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
-    d.execute_script("document.getElementById('sgf-text').value = arguments[0];", sgf)
-    old = d.execute_script("return gameId;")
-    d.find_element(By.ID, "sgf-load").click()
-    wait_for(d, lambda: d.execute_script("return gameId;") not in (None, old), 10, "the game from the record")
-    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    load_shown_record(d, sgf, seen)
 
 
 def coordinates(d):

@@ -184,10 +184,12 @@ TEST(BoardPlay, MoveNowAndUndoWhileTheEngineThinks) {
     // Every search taken over, the engine was started again on the game: the whole of it as a
     // BOARD block after each START. (The last one is ended thinking, as the board closes.)
     EXPECT_EQ(file_text(log_path),
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 30000\nTURN 7,7\n"
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 30000\nRESTART\nBOARD\n7,7,2\n0,0,1\n8,8,2\nDONE\n"
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 30000\nRESTART\nBOARD\n7,7,2\n0,0,1\n9,9,2\nDONE\n"
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 30000\nTURN 5,5\n");
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn 30000\nTURN 7,7\n"
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn "
+              "30000\nRESTART\nBOARD\n7,7,2\n0,0,1\n8,8,2\nDONE\n"
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn "
+              "30000\nRESTART\nBOARD\n7,7,2\n0,0,1\n9,9,2\nDONE\n"
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn 30000\nTURN 5,5\n");
 }
 
 TEST(BoardPlay, Resign) {
@@ -265,9 +267,11 @@ TEST(BoardPlay, TheClockRunsOut) {
     ::unsetenv("QUINTET_FAKE_ENGINE_LOG");
     const std::string log = file_text(log_path);
     EXPECT_EQ(log.substr(0, log.find("TURN")),
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 1000\nINFO timeout_match 1000\nINFO time_left 1000\n");
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn 1000\nINFO timeout_match 1000\nINFO "
+              "time_left 1000\n");
     EXPECT_EQ(file_text(silent_log),
-              "START 15\nINFO show_detail 1\nINFO timeout_turn 30000\nINFO timeout_match 1000\nINFO time_left 1000\n"
+              "START 15\nINFO show_detail 1\nINFO rule 0\nINFO timeout_turn 30000\nINFO timeout_match 1000\nINFO "
+              "time_left 1000\n"
               "BEGIN\n");
 }
 

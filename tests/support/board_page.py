@@ -122,3 +122,69 @@ def browser_errors(d):
     failed loads."""
     import re
     return [e for e in d.get_log("browser") if e["level"] == "SEVERE" and not re.search(r" (400|404|409) ", e["message"])]
+
+
+def wait_shown(d, what, seconds, why, seen):
+    """Waits for the page's state; on a timeout says what it waited for and what it showed last (seen(d))."""
+    deadline = time.time() + seconds
+    while True:
+        value = what()
+        if value:
+            return value
+        if time.time() > deadline:
+            fail(f"timed out after {seconds} s waiting for {why}; the page shows {seen(d)}")
+        time.sleep(0.03)
+
+
+def message(d):
+    """The message beside the result, when one is shown."""
+    from selenium.webdriver.common.by import By
+    box = d.find_element(By.ID, "error")
+    return box.text if box.is_displayed() else ""
+
+
+def load_record(d, sgf, seen):
+    """Pastes the record into the record box, loads it and waits for the game it makes."""
+    from selenium.webdriver.common.by import By
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+    d.execute_script("document.getElementById('sgf-text').value = arguments[0];", sgf)
+    old = d.execute_script("return gameId;")
+    d.find_element(By.ID, "sgf-load").click()
+    wait_shown(d, lambda: d.execute_script("return gameId;") not in (None, old), 10, "the game from the record", seen)
+    d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
+
+
+def record_of(moves, rule):
+    """A 15x15 record of the moves ((x, y), Black first) under the rule."""
+    return f"(;GM[4]SZ[15]RU[{rule}]" + "".join(
+        (";B[" if i % 2 == 0 else ";W[") + chr(97 + x) + chr(97 + y) + "]" for i, (x, y) in enumerate(moves)) + ")"
+
+
+def on_page(mode, target, engine, chromium, chromedriver, profile_prefix, seen, steps):
+    """Opens the served board (mode "board": target is quintet-board, run with the engine) or quintet.html
+    (mode "web": target is the file), waits for its first game, runs steps(d) and fails on any error the
+    browser logged."""
+    proc = None
+    if mode == "board":
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
+        from board_processes import start_board
+        proc, base, _ = start_board(target, engine)
+        url = base + "/"
+    else:
+        url = "file://" + os.path.abspath(target)
+    import tempfile
+    d = new_driver(chromium, chromedriver, tempfile.mkdtemp(prefix=profile_prefix))
+    try:
+        set_viewport(d, 1280, 800)
+        d.get(url)
+        wait_shown(d, lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null;"), 20,
+                   "the page to start", seen)
+        steps(d)
+        severe = browser_errors(d)
+        if severe:
+            fail(f"the browser logged errors: {severe}")
+    finally:
+        d.quit()
+        if proc:
+            proc.terminate()
+            proc.wait(timeout=10)

@@ -9,7 +9,10 @@
 // two engines from a random opening to the end, every move legal and the result the
 // referee's; and reloads, with the games kept in a stand-in for the tab's session storage.
 //
-// usage: local_api_test.js WORKER_JS OPENINGS_TXT QUINTET_BOARD|"" PBRAIN_QUINTET
+// Solves and reviews in the page's analysis worker: the routes, states and refusals of the
+// server's, a solve's verdict, a review's document over the game and dropped with its moves.
+//
+// usage: local_api_test.js WORKER_JS OPENINGS_TXT QUINTET_BOARD|"" PBRAIN_QUINTET RULES_WASM ANALYSIS_JS
 'use strict';
 
 const fs = require('fs');
@@ -19,13 +22,15 @@ const { spawn } = require('child_process');
 const { workerFromText } = require('./node_worker.js');
 
 const web = path.join(__dirname, '../../tools/board/web');
-const { startEngine } = require(path.join(__dirname, '../../tools/web/engine_client.js'));
+const { startEngine, startAnalysis } = require(path.join(__dirname, '../../tools/web/engine_client.js'));
 const referee = require(path.join(web, 'referee.js'));
 const { nameFromAbout } = require(path.join(web, 'local_engine.js'));
 const { parseOpenings } = require(path.join(web, 'openings.js'));
 const { createLocalApi } = require(path.join(web, 'local_api.js'));
 
-const [workerFile, openingsFile, boardExe, engineExe] = process.argv.slice(2);
+const [workerFile, openingsFile, boardExe, engineExe, rulesWasm, analysisFile] = process.argv.slice(2);
+// The page's referee asks the rules module in WebAssembly, as quintet.html carries it.
+globalThis.QuintetRules = require(path.join(__dirname, '../../tools/web/rules_client.js')).load(fs.readFileSync(rulesWasm));
 const workerText = fs.readFileSync(workerFile, 'utf8');
 const openings = fs.readFileSync(openingsFile, 'utf8');
 const newEngine = () => startEngine(() => workerFromText(workerText));
@@ -125,6 +130,23 @@ function bushyRecord(replies) {
   }
   return text + ')';
 }
+
+// A record of the moves, Black first, under the rule (none when empty).
+function record(moves, rule) {
+  const letter = (v) => String.fromCharCode(97 + v);
+  return '(;GM[4]SZ[15]' + (rule ? 'RU[' + rule + ']' : '') +
+    moves.map(([x, y], i) => (i % 2 === 0 ? ';B[' : ';W[') + letter(x) + letter(y) + ']').join('') + ')';
+}
+// A new game from the record, in place of the last one.
+const ruleGame = (moves, rule) =>
+  ['POST', '/api/games', (ctx) => json({ players: [person, person], sgf: record(moves, rule), replaces: ctx.id })];
+
+// Black's 0,0 0,1 0,2 0,4 0,5 with 0,3 open, Black to move: 0,3 makes six. The same for
+// White, White to move. Black's 7,5 7,6 and 5,7 6,7 would both be open threes at 7,7.
+const BlackSix = [[0, 0], [5, 5], [0, 1], [5, 7], [0, 2], [7, 5], [0, 4], [7, 7], [0, 5], [9, 9]];
+const WhiteSix = [[5, 5], [0, 0], [5, 7], [0, 1], [7, 5], [0, 2], [7, 7], [0, 4], [9, 9], [0, 5], [9, 11]];
+const DoubleThree = [[7, 5], [0, 0], [7, 6], [0, 14], [5, 7], [14, 0], [6, 7], [14, 14]];
+const Rules = ['freestyle', 'standard', 'renju'];
 
 // Requests: {id} is the game of the last 201, {prev} the one before it. A body is text or a
 // function of what the script has seen; a step's fourth part is the body's declared type
@@ -270,6 +292,30 @@ const Script = [
   ['POST', '/api/games/nosuchgame/undo', json({ version: 1 })],
   ['GET', '/api/games/{id}/nothing'],
   ['GET', '/api/games/{id}/sgf/more'],
+  // The rules: six for either side under each, Black's forbidden points in the state, in a
+  // node's position and refused, the rule of a new game and of a record, in and out.
+  ...Rules.flatMap((rule) => [BlackSix, WhiteSix].flatMap((moves) => [
+    ruleGame(moves, rule), move(0, 3), ['GET', '/api/games/{id}/sgf'], move(14, 14),
+  ])),
+  ruleGame(DoubleThree, 'renju'),
+  move(7, 7),
+  move(3, 3),
+  ['GET', '/api/games/{id}/position?at=8'],
+  ['GET', '/api/games/{id}/position'],
+  ['GET', '/api/games/{id}/position?at=10'],
+  ['GET', '/api/games/{id}/position?at=x'],
+  ['POST', '/api/games/{id}/undo', seen()],
+  ['GET', '/api/games/{id}/sgf'],
+  ruleGame(DoubleThree, 'standard'),
+  move(7, 7),
+  ['POST', '/api/games', (ctx) => json({ players: [person, person], rule: 'renju', replaces: ctx.id })],
+  ['POST', '/api/games', json({ players: [person, person], rule: 'Renju' })],
+  ['POST', '/api/games', json({ players: [person, person], rule: 4 })],
+  ['POST', '/api/games', (ctx) => json({ players: [person, person], rule: 'standard', sgf: record([[7, 7]], ''), replaces: ctx.id })],
+  ...['4', 'Standard', 'caro', '1;x'].map((ru) => ruleGame([[7, 7]], ru)),
+  ruleGame([...BlackSix, [0, 3], [14, 14]], 'renju'),
+  ruleGame([...BlackSix, [0, 3], [14, 14]], 'standard'),
+  ['POST', '/api/games/{id}/abandon', ''],
 ];
 
 async function runScript(client) {
@@ -376,6 +422,106 @@ async function noReview(api) {
   await api.call('POST', `/api/games/${id}/abandon`, {});
 }
 
+// Black to move wins by force here (in 11 plies, a few tens of thousands of the solver's nodes).
+const WinForBlack = [[6, 7], [7, 6], [7, 8], [5, 6], [8, 7], [6, 6], [8, 6], [4, 6], [3, 6], [6, 8]];
+
+// A solve through the in-page API until it is no longer running.
+async function solved(api, body) {
+  const started = await api.request('POST', '/api/solve', json(body), 'application/json');
+  if (started.status !== 202) fail('a solve answered ' + started.status + ': ' + started.body);
+  const { id, state } = JSON.parse(started.body);
+  if (state !== 'running' || !/^[0-9a-f]{16}$/.test(id)) fail('a solve started as ' + started.body);
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    const r = await api.call('GET', '/api/solve/' + id);
+    if (r.state !== 'running') return r;
+    if (Date.now() > deadline) fail('the solve did not end within 60 s');
+    await sleep(20);
+  }
+}
+
+// Solves and reviews in the page's analysis worker, with the server's routes and refusals.
+async function analysis(name) {
+  const analysisText = fs.readFileSync(analysisFile, 'utf8');
+  const api = createLocalApi({ engines: [{ name, start: newEngine }],
+                               analysis: () => startAnalysis(() => workerFromText(analysisText)) });
+  const offer = await api.call('GET', '/api/engines');
+  if (offer.solve !== true || offer.review !== true) fail('the page with its analysis worker offers ' + json(offer));
+  const win = await solved(api, { size: 15, moves: WinForBlack });
+  if (win.state !== 'done' || win.result.verdict !== 'win' || win.result.winner !== 'B') {
+    fail('the solve of a won position: ' + json(win).slice(0, 300));
+  }
+  // What the solver refuses fails the solve, with the reason the server gives at once.
+  const refusals = [
+    [{ size: 15, moves: [[7, 7], [7, 7]] }, 400],
+    [{ size: 15, rule: 'caro', moves: [] }, 400],
+    [{ size: 15, rule: 'renju', moves: [[7, 7]] }, 202],
+  ];
+  const server = boardExe ? await startBoard() : null;
+  try {
+    for (const [body, status] of refusals) {
+      const local = await solved(api, body);
+      if (local.state !== 'failed' || !local.error) fail(`the solve of ${json(body)}: ${json(local)}`);
+      if (!server) continue;
+      const r = await serverClient(server.url)('POST', '/api/solve', json(body), 'application/json');
+      let said = r.json.error;
+      if (r.status === 202) {
+        for (let i = 0; i < 500 && !said; i++) {
+          await sleep(20);
+          said = (await serverClient(server.url)('GET', '/api/solve/' + r.json.id)).json.error;
+        }
+      }
+      if (r.status !== status || said !== local.error) {
+        fail(`the solve of ${json(body)}: the server ${r.status} ${json(said)}, the page ${json(local.error)}`);
+      }
+    }
+    const routes = [['GET', '/api/solve/0123456789abcdef'], ['GET', '/api/solve'], ['POST', '/api/solve/x', '{}'],
+                    ['GET', '/api/solve/a/b']];
+    for (const [method, target, body] of routes) {
+      const local = normalized(await localClient(api)(method, target, body, body ? 'application/json' : ''), []);
+      if (!server) continue;
+      const theirs = normalized(await serverClient(server.url)(method, target, body, body ? 'application/json' : ''), []);
+      if (json(local) !== json(theirs)) fail(`${method} ${target}:\n  server: ${json(theirs)}\n  local:  ${json(local)}`);
+    }
+  } finally {
+    if (server) {
+      server.child.kill();
+      boardProcess = null;
+    }
+  }
+
+  // A review of the game: refused without moves, running once, done over the game's moves,
+  // asked again the same, dropped when its moves are taken back.
+  let state = await api.call('POST', '/api/games', { players: [person, person] });
+  const id = state.id;
+  const review = (body) => api.request('POST', `/api/games/${id}/review`, json(body), 'application/json');
+  let r = await review({ version: state.version });
+  if (r.status !== 409 || JSON.parse(r.body).error !== 'there is no move to review') fail('a review of no move: ' + r.body);
+  for (const [x, y] of WinForBlack) state = await api.call('POST', `/api/games/${id}/move`, { x, y, version: state.version });
+  r = await review({ version: state.version });
+  state = JSON.parse(r.body);
+  if (r.status !== 202 || state.review.state !== 'running' || state.review.moves !== WinForBlack.length) {
+    fail('a review started as ' + r.status + ' ' + json(state.review));
+  }
+  r = await review({ version: state.version });
+  if (r.status !== 409 || JSON.parse(r.body).error !== 'a review of this game is running') fail('a second review: ' + r.body);
+  if ((await api.request('GET', `/api/games/${id}/review`)).status !== 404) fail('the running review was given');
+  state = await waitFor(api, id, (s) => s.review.state !== 'running', 'the review', 240);
+  if (state.review.state !== 'done') fail('the review ended as ' + json(state.review));
+  const document = await api.call('GET', `/api/games/${id}/review`);
+  if (document.moves !== WinForBlack.length || document.positions.length !== WinForBlack.length + 1 ||
+      document.per_move.length !== WinForBlack.length || document.serial !== state.review.serial) {
+    fail('the review document: ' + json(document).slice(0, 400));
+  }
+  // Won for Black, proven, or undecided when its time ran out first; never White's.
+  if (![null, 'B'].includes(document.positions[WinForBlack.length].winner)) fail('the review gives White the last position');
+  if ((await review({ version: state.version })).status !== 200) fail('the same review asked again is not the one done');
+  state = await api.call('POST', `/api/games/${id}/undo`, { version: state.version });
+  if (state.review.state !== 'none') fail('a review of moves taken back is kept: ' + json(state.review));
+  api.close();
+  console.log('the analysis worker: a solve proven, refusals in the server\'s words, a review done and dropped');
+}
+
 async function waitFor(api, id, test, what, seconds = 60) {
   const deadline = Date.now() + seconds * 1000;
   for (;;) {
@@ -390,10 +536,10 @@ function checkLegal(state) {
   const board = referee.emptyBoard(state.size);
   state.moves.forEach((m, i) => {
     if (!referee.isEmptyPoint(board, m)) fail(`move ${i + 1} (${m.x},${m.y}) is not an empty point`);
-    if (i > 0 && referee.makesFive(board, state.moves[i - 1])) fail(`the game went on after a five at move ${i}`);
+    if (i > 0 && referee.judge(board, state.rule).over) fail(`the game went on after its end at move ${i}`);
     referee.placeStone(board, m);
   });
-  const r = referee.judge(board);
+  const r = referee.judge(board, state.rule);
   if (state.over && state.reason !== 'five' && state.reason !== 'full') fail('the game ended by ' + state.result);
   if (state.over !== r.over || state.winner !== r.winner || json(state.five) !== json(r.five.map((p) => [p.x, p.y]))) {
     fail(`the result ${state.result} is not the referee's (${r.text})`);
@@ -461,6 +607,67 @@ async function engineGames(api) {
   console.log(`two engines from a ${opened}-stone opening: ${state.moves.length} moves, ${state.result}`);
 }
 
+// An engine that answers every move request with the same point.
+function pointEngine(point, sent) {
+  const engine = {
+    onLine: () => {}, onExit: () => {}, stop: () => {},
+    send(text) {
+      sent.push(text);
+      for (const line of text.split('\n')) {
+        const reply = /^(START|RESTART)\b/.test(line) ? 'OK' : /^(BEGIN|TURN|DONE)\b/.test(line) ? point : null;
+        if (reply) setTimeout(() => engine.onLine(reply), 0);
+      }
+    },
+  };
+  return engine;
+}
+
+// The page's referee under each rule, as the rules say and not only as the server does: six
+// in a row for either side played by a person, and Black's six played by an engine, which
+// is told the rule.
+async function sixUnderEachRule() {
+  const api = createLocalApi({ engines: [] });
+  const byPerson = [
+    ['freestyle', BlackSix, 200, true, 0, 'Black wins with five in a row'],
+    ['standard', BlackSix, 200, false, -1, ''],
+    ['renju', BlackSix, 409, false, -1, 'forbidden point: overline'],
+    ['freestyle', WhiteSix, 200, true, 1, 'White wins with five in a row'],
+    ['standard', WhiteSix, 200, false, -1, ''],
+    ['renju', WhiteSix, 200, true, 1, 'White wins with five in a row'],
+  ];
+  for (const [rule, moves, status, over, winner, why] of byPerson) {
+    const what = `${rule}, ${moves === BlackSix ? 'Black' : 'White'} playing the six`;
+    const game = await api.call('POST', '/api/games', { players: [person, person], sgf: record(moves, rule) });
+    const r = await api.request('POST', `/api/games/${game.id}/move`, json({ x: 0, y: 3, version: game.version }),
+                                'application/json');
+    const after = JSON.parse(r.body);
+    if (r.status !== status) fail(`${what}: the move answered ${r.status}: ${r.body.slice(0, 200)}`);
+    const seen = status === 200 ? [after.over, after.winner, after.result, after.five.length] : [after.error];
+    const wanted = status === 200 ? [over, winner, why, over ? 6 : 0] : [why];
+    if (json(seen) !== json(wanted)) fail(`${what}: ${json(seen)}, not ${json(wanted)}`);
+  }
+  api.close();
+  const byEngine = [
+    ['freestyle', 'five', 0, 'Black wins with five in a row'],
+    ['standard', '', -1, ''],
+    ['renju', 'forbidden', 1, 'White wins: Black played a forbidden point (overline)'],
+  ];
+  for (const [rule, reason, winner, result] of byEngine) {
+    const sent = [];
+    const page = createLocalApi({ engines: [{ name: 'stand-in', start: () => pointEngine('0,3', sent) }] });
+    const game = await page.call('POST', '/api/games', { players: [engine(1000), person], sgf: record(BlackSix, rule) });
+    const state = await waitFor(page, game.id, (s) => s.moves.length === BlackSix.length + 1 && !s.thinking,
+                                `the engine's six under ${rule}`);
+    const seen = [state.reason, state.winner, state.result];
+    if (json(seen) !== json([reason, winner, result])) fail(`an engine's six under ${rule}: ${json(seen)}`);
+    if (!sent.join('').startsWith(`START 15\nINFO show_detail 1\nINFO rule ${referee.Rules[rule]}\n`)) {
+      fail(`under ${rule} the engine was sent ${json(sent)}`);
+    }
+    page.close();
+  }
+  console.log('six in a row under each rule, by a person and by an engine: as the rules say');
+}
+
 function memoryStorage() {
   const items = new Map();
   return { getItem: (k) => (items.has(k) ? items.get(k) : null), setItem: (k, v) => items.set(k, String(v)) };
@@ -512,7 +719,9 @@ async function reloads(name) {
   const storage = memoryStorage();
   const turnMs = 1000;
   let api = createLocalApi({ engines: [{ name, start: stalling(2) }], storage });
-  let state = await api.call('POST', '/api/games', { size: 15, players: [person, engine(turnMs)] });
+  // Under renju, which the engine started again after each reload is told too (Black's stones
+  // go on one line, so that none of them is forbidden).
+  let state = await api.call('POST', '/api/games', { size: 15, players: [person, engine(turnMs)], rule: 'renju' });
   const id = state.id;
   state = await playAndWait(api, state, 7, 7);
   state = await playAndWait(api, state, 6, 8);
@@ -525,12 +734,12 @@ async function reloads(name) {
   let page = reload(api, storage, name);
   api = page.api;
   let back = await api.call('GET', `/api/games/${id}`);
-  const same = (a, b) => json([a.players, a.moves, a.used_ms, a.size]) === json([b.players, b.moves, b.used_ms, b.size]);
+  const same = (a, b) => json([a.players, a.moves, a.used_ms, a.size, a.rule]) === json([b.players, b.moves, b.used_ms, b.size, b.rule]);
   if (!same(back, thinking) || back.version <= thinking.version || !back.thinking || back.thinking.side !== 1) {
     fail(`after a reload while the engine thought:\n  before: ${json(thinking).slice(0, 300)}\n  after:  ${json(back).slice(0, 300)}`);
   }
   state = await waitFor(api, id, (s) => s.moves.length === 6 && !s.thinking, 'the reply after the reload');
-  const expected = `START 15\nINFO show_detail 1\nINFO timeout_turn ${turnMs}\nRESTART\n` + boardBlock(state.moves.slice(0, 5));
+  const expected = `START 15\nINFO show_detail 1\nINFO rule 4\nINFO timeout_turn ${turnMs}\nRESTART\n` + boardBlock(state.moves.slice(0, 5));
   if (page.sent.length !== 1 || page.sent[0].join('') !== expected) {
     fail(`after the reload the engine was sent ${json(page.sent)}, not ${json(expected)}`);
   }
@@ -544,7 +753,7 @@ async function reloads(name) {
   if (!same(back, state) || back.thinking) fail('after a reload on the person\'s turn: ' + json(back).slice(0, 300));
   state = await playAndWait(api, back, 9, 5);
   if (state.moves[6].ms < 400) fail(`the person's move after the reload took ${state.moves[6].ms} ms of the clock, not 400 or more`);
-  if (page.sent[0].join('') !== `START 15\nINFO show_detail 1\nINFO timeout_turn ${turnMs}\nRESTART\n` + boardBlock(state.moves.slice(0, 7))) {
+  if (page.sent[0].join('') !== `START 15\nINFO show_detail 1\nINFO rule 4\nINFO timeout_turn ${turnMs}\nRESTART\n` + boardBlock(state.moves.slice(0, 7))) {
     fail('after the second reload the engine was sent ' + json(page.sent));
   }
   checkLegal(state);
@@ -590,7 +799,9 @@ async function main() {
   if (!/^quintet \d/.test(name)) fail('the engine names itself ' + json(name));
   const api = createLocalApi({ engines: [{ name, start: newEngine }], openings });
   await compareWithServer(api);
+  await sixUnderEachRule();
   await noReview(api);
+  await analysis(name);
   await engineGames(api);
   api.close();
   await reloads(name);

@@ -233,8 +233,9 @@ def run(mode, url, downloads):
         d.get_log("performance")  # the browser's own start page, before ours
         d.get(url)
         ready, reply, engine_ms, turn_ms = first_reply(d)
-        if d.find_element(By.ID, "review-row").is_displayed():
-            fail("the page offers a Review, which it does not have")
+        # It carries the solver and the review, in its analysis worker.
+        if not d.find_element(By.ID, "review-row").is_displayed() or not d.find_element(By.ID, "solve-row").is_displayed():
+            fail("the page does not offer the Review and Solve that it carries")
         figures.append(f"{mode}: first game {ready:.0f} ms after opening, the engine's first reply "
                        f"{reply:.0f} ms after opening ({engine_ms} ms of it thinking, {turn_ms} ms a move)")
         # A whole game as Black against the engine.

@@ -109,6 +109,32 @@ json message_json(const std::string& text) {
     return j;
 }
 
+json points_json(const std::vector<match::Point>& points) {
+    json list = json::array();
+    for (const match::Point p : points) list.push_back(json::array({p.x, p.y}));
+    return list;
+}
+
+json forbidden_json(const std::vector<ForbiddenPoint>& points) {
+    json list = json::array();
+    for (const ForbiddenPoint& p : points) list.push_back(json::array({p.x, p.y, forbidden_name(p.kind)}));
+    return list;
+}
+
+json position_json(const Game& game, size_t node) {
+    const match::MatchBoard board = board_at(game.tree, node, game.size);
+    const match::Outcome outcome = match::judge_last_stone(board, game.rule);
+    return json{{"id", game.id},
+                {"at", node},
+                {"rule", rule_name(game.rule)},
+                {"to_move", board.stones.size() % 2},
+                {"over", outcome.over},
+                {"winner", outcome.winner},
+                {"result", outcome_text(outcome)},
+                {"five", points_json(outcome.line)},
+                {"forbidden", outcome.over ? json::array() : forbidden_json(match::forbidden_moves(board, game.rule))}};
+}
+
 json state_json(const BoardConfig& config, const Game& game) {
     const MoveTree& tree = game.tree;
     const auto move_json = [](size_t id, const PlayedMove& m) {
@@ -129,8 +155,6 @@ json state_json(const BoardConfig& config, const Game& game) {
         move["parent"] = tree.nodes[n].parent;
         variations.push_back(move);
     }
-    json five = json::array();
-    for (const match::Point p : game.five) five.push_back(json::array({p.x, p.y}));
     json info = json::array();
     for (const EngineInfoLog& log : game.info) {
         json lines = json::array();
@@ -160,7 +184,7 @@ json state_json(const BoardConfig& config, const Game& game) {
     return json{{"id", game.id},
                 {"version", game.version},
                 {"size", game.size},
-                {"rule", game.rule},
+                {"rule", rule_name(game.rule)},
                 {"players", json::array({player_json(config, game.players[0]), player_json(config, game.players[1])})},
                 {"record_players", json::array({game.record_players[0], game.record_players[1]})},
                 {"moves", moves},
@@ -170,7 +194,8 @@ json state_json(const BoardConfig& config, const Game& game) {
                 {"winner", game.winner},
                 {"reason", game.reason},
                 {"result", game.result_text},
-                {"five", five},
+                {"five", points_json(game.five)},
+                {"forbidden", forbidden_json(game.forbidden)},
                 {"thinking", thinking},
                 {"used_ms", json::array({game.used_ms[0], game.used_ms[1]})},
                 {"clock", clock},

@@ -32,7 +32,10 @@ std::string parse_player(const BoardConfig& config, const json& j, Player& p);
 // numbers as numbers; the whole text is kept as "text".
 json message_json(const std::string& text);
 
-// The whole state a page shows; with game.mutex held.
+// The whole state a page shows; with game.mutex held. "forbidden" lists the points the side
+// to move may not play, each as [x, y, why].
 json state_json(const BoardConfig& config, const Game& game);
+// What the stones of the position at `node` say under the game's rule; with game.mutex held.
+json position_json(const Game& game, size_t node);
 
 }  // namespace quintet::board

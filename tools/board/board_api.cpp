@@ -111,7 +111,7 @@ HttpReply route(Registry& registry, const HttpRequest& request) {
 
     const std::shared_ptr<Game> game = find_game(registry, parts[2]);
     const std::string action = parts.size() == 4 ? parts[3] : "";
-    static const char* const get_actions[] = {"", "sgf", "review"};
+    static const char* const get_actions[] = {"", "sgf", "review", "position"};
     static const char* const post_actions[] = {"move",   "undo",    "redo",  "move-now",
                                                "resign", "abandon", "leave", "review"};
     const bool known_get = std::find(std::begin(get_actions), std::end(get_actions), action) != std::end(get_actions);
@@ -124,6 +124,7 @@ HttpReply route(Registry& registry, const HttpRequest& request) {
         return error(404, "there is no game " + parts[2].substr(0, 40) + " (it may have ended: start a new one)");
     if (action.empty()) return game_state(registry, *game, request);
     if (action == "sgf") return game_sgf(registry, *game);
+    if (action == "position") return position(*game, request);
     if (action == "review") return post ? start_review(registry, game, body) : review_reply(registry, *game);
     if (action == "move") return play_move(registry, *game, body);
     if (action == "undo") return undo(registry, *game, body);

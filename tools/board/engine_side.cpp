@@ -107,6 +107,12 @@ EngineReply engine_move(EngineSide& side, const MoveRequest& request,
             return fail(side, EngineOutcome::Exited, "exited after START");
     }
     std::string command;
+    // Every engine started is told the rule, so one started again (after Move now, Undo or
+    // another line) plays by it too.
+    if (side.rule != request.rule) {
+        command += "INFO rule " + std::to_string(request.rule) + "\n";
+        side.rule = request.rule;
+    }
     if (side.turn_ms != request.turn_ms) {
         command += "INFO timeout_turn " + std::to_string(request.turn_ms) + "\n";
         side.turn_ms = request.turn_ms;

@@ -1,7 +1,7 @@
 #pragma once
 // One side's engine process in a board game, driven over the protocol as a match runner
-// does: START, INFO timeout_turn and show_detail (and with a game clock timeout_match and,
-// every turn, time_left), then TURN while the engine is in step with the game, else
+// does: START, INFO show_detail, rule and timeout_turn (and with a game clock timeout_match
+// and, every turn, time_left), then TURN while the engine is in step with the game, else
 // RESTART and a BOARD block of the whole game.
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,7 @@ struct EngineSide {
     int engine = -1;                   // index of the engine it runs; -1 when none runs
     int size = 0;                      // the board it was started on
     int turn_ms = 0;                   // the timeout_turn it was last told
+    int rule = -1;                     // the INFO rule it was last told; -1 none yet
     int64_t match_ms = 0;              // the timeout_match it was last told
     std::vector<match::Point> stones;  // the position the engine holds, in played order
 };
@@ -43,6 +44,7 @@ struct MoveRequest {
     std::string path;
     int size = 15;
     int turn_ms = 1000;
+    int rule = 0;                      // the game's rule, as INFO rule says it (0, 1 or 4)
     int tolerance_ms = 1000;           // a reply later than turn_ms + this is late
     std::vector<match::Point> stones;  // the game so far; the engine moves next
     int64_t match_ms = 0;              // the game clock per side, 0 for none

@@ -8,14 +8,12 @@
 namespace quintet::board {
 namespace {
 
-// Whether the position of `node` is a finished game: at the head the game's result (a five,
-// a full board, a resignation, a clock run out, an engine's failure), elsewhere a five on
-// its last stone or a full board.
+// Whether the position of `node` is a finished game: at the head the game's result (a win, a
+// forbidden point, a full board, a resignation, a clock run out, an engine's failure),
+// elsewhere what its stones say under the game's rule.
 bool over_at(const Game& game, size_t node) {
     if (node == tree_head(game.tree)) return game.over;
-    if (node == 0) return false;
-    const match::MatchBoard board = board_at(game.tree, node, game.size);
-    return !match::five_through(board, game.tree.nodes[node].move.point).empty() || match::board_full(board);
+    return match::judge_last_stone(board_at(game.tree, node, game.size), game.rule).over;
 }
 
 // A change to the play the page must see; an engine to move is shown thinking from this
@@ -113,8 +111,10 @@ HttpReply play_move(Registry& registry, Game& game, const json& body) {
     if (at_head)
         if (auto refused = busy(game)) return *refused;
     const match::Point p{x, y};
-    if (!match::is_empty_point(board_at(game.tree, at, game.size), p))
-        return error(409, "the point " + match::point_text(p) + " is taken");
+    const match::MatchBoard before = board_at(game.tree, at, game.size);
+    if (!match::is_empty_point(before, p)) return error(409, "the point " + match::point_text(p) + " is taken");
+    if (const Forbidden kind = match::forbidden_move(before, game.rule, p); kind != Forbidden::None)
+        return error(409, std::string("forbidden point: ") + forbidden_name(kind));
     if (child_at(game.tree, at, p) == 0)
         if (auto refused = tree_full(game)) return *refused;
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - game.turn_started).count();
@@ -227,6 +227,21 @@ HttpReply game_state(Registry& registry, Game& game, const HttpRequest& request)
     if (has_since && since == game.version)
         return json_reply(200, json{{"id", game.id}, {"version", game.version}, {"unchanged", true}});
     return state_reply(registry, game);
+}
+
+HttpReply position(Game& game, const HttpRequest& request) {
+    std::lock_guard lock(game.mutex);
+    touch(game);
+    size_t at = tree_head(game.tree);
+    if (const auto it = request.query.find("at"); it != request.query.end()) {
+        const std::string& v = it->second;
+        if (v.empty() || v.size() > 6 ||
+            !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoul(v) >= game.tree.nodes.size())
+            return error(400, "\"at\" must be a node of the game, 0 to " + std::to_string(game.tree.nodes.size() - 1));
+        at = std::stoul(v);
+    }
+    return json_reply(200, position_json(game, at));
 }
 
 HttpReply engines(const Registry& registry) {

@@ -34,6 +34,10 @@ HttpReply resign(Registry& registry, Game& game, const json& body);
 HttpReply leave(Registry& registry, Game& game);
 // GET /api/games/{id}?since=V.
 HttpReply game_state(Registry& registry, Game& game, const HttpRequest& request);
+// GET /api/games/{id}/position?at=NODE: what the stones of a node's position (the head when
+// absent) say under the game's rule: whether it ends the game, and the points forbidden to
+// the side to move. A result the stones do not show (a resignation, a clock) is not in it.
+HttpReply position(Game& game, const HttpRequest& request);
 // GET /api/games/{id}/sgf.
 HttpReply game_sgf(Registry& registry, Game& game);
 // GET /api/engines.

@@ -98,8 +98,9 @@ void worker_loop(const BoardConfig& config, Game& game) {
             bump_play(game);
         }
         const EngineInfo& engine = config.engines[static_cast<size_t>(job->player.engine_index)];
-        const MoveRequest request{job->player.engine_index, engine.path, game.size,     job->player.turn_ms,
-                                  config.tolerance_ms,      job->stones, game.clock_ms, clock_left(game, job->side)};
+        const MoveRequest request{job->player.engine_index,    engine.path,         game.size,   job->player.turn_ms,
+                                  static_cast<int>(game.rule), config.tolerance_ms, job->stones, game.clock_ms,
+                                  clock_left(game, job->side)};
         lock.unlock();
 
         // A search taken over by a request (Move now, Undo, a move elsewhere) sends nothing more.

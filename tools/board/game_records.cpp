@@ -26,20 +26,26 @@ std::optional<HttpReply> record_moves(const json& sgf, Game& game) {
         return error(400, "the SGF record holds " + std::to_string(count) + " moves with its variations, over the " +
                               std::to_string(MaxTreeMoves) + " a game can hold");
     game.size = record.size;
+    // The record's rule, when it names one, over the one chosen for the new game.
+    if (!record.rule.empty() && !match::rule_from_record(record.rule, game.rule))
+        return error(400, "the SGF record's rule RU[" + record.rule.substr(0, 40) +
+                              "] is none the board plays: freestyle, standard or renju");
     game.record_players[0] = record.black.substr(0, 200);
     game.record_players[1] = record.white.substr(0, 200);
     const auto played = [](const sgf::RecordMove& m) { return PlayedMove{m.point, m.opening ? "opening" : "record"}; };
     for (size_t i = 0; i < record.moves.size(); ++i) game.tree.nodes.push_back(MoveNode{played(record.moves[i]), i});
     for (const sgf::RecordVariation& v : record.variations)
         game.tree.nodes.push_back(MoveNode{played(v.move), v.parent});
-    // No move after a five, on any line.
+    // No move after the game ended, on any line: a win under the rule, or Black's stone on a
+    // forbidden point.
     for (size_t n = 1; n < game.tree.nodes.size(); ++n) {
         const size_t parent = game.tree.nodes[n].parent;
         if (parent == 0) continue;
-        const match::MatchBoard board = board_at(game.tree, parent, game.size);
-        if (match::makes_five(board, game.tree.nodes[parent].move.point))
-            return error(400, "the SGF record goes on after a five at move " +
-                                  std::to_string(path_to(game.tree, parent).size()));
+        const match::Outcome outcome = match::judge_last_stone(board_at(game.tree, parent, game.size), game.rule);
+        if (outcome.over)
+            return error(400, std::string("the SGF record goes on after ") +
+                                  (outcome.forbidden != Forbidden::None ? "a forbidden point" : "a five") +
+                                  " at move " + std::to_string(path_to(game.tree, parent).size()));
     }
     go_to(game, record.moves.size());
     return std::nullopt;
@@ -87,7 +93,8 @@ std::string record_name(const BoardConfig& config, const Game& game, int side) {
     return game.record_players[side];
 }
 
-// "R" a resignation, "T" a clock run out, "F" an engine's failure, "" a five or a full board.
+// "R" a resignation, "T" a clock run out, "F" a forbidden point or an engine's failure, "" a
+// five or a full board.
 const char* result_reason(const std::string& reason) {
     if (reason == "resign") return "R";
     if (reason == "time") return "T";
@@ -119,6 +126,9 @@ HttpReply create_game(Registry& registry, const json& body) {
             return error(400, "field \"replaces\" must be a game id");
         replaces = it->get<std::string>();
     }
+    if (const auto it = body.find("rule"); it != body.end())
+        if (!it->is_string() || !rule_from_name(it->get<std::string>(), game->rule))
+            return error(400, "field \"rule\" must be \"freestyle\", \"standard\" or \"renju\"");
     std::string opening = "none";
     if (const auto it = body.find("opening"); it != body.end()) {
         if (!it->is_string() || (*it != "none" && *it != "random"))
@@ -133,23 +143,27 @@ HttpReply create_game(Registry& registry, const json& body) {
         if (auto refused = random_opening(*game)) return *refused;
     }
     game->id = new_game_id();
+    // The reply is the game as it starts, made before its worker runs: an engine to move is
+    // shown thinking in it even when its answer comes at once.
+    json reply;
     {
         std::lock_guard lock(game->mutex);
+        game->turn_started = Clock::now();  // the clocks in the reply start now, as the game's do
         settle_result(*game);
         mark_thinking(config, *game);
+        reply = state_json(config, *game);
     }
     if (!add_game(registry, game, replaces))
         return error(503, std::to_string(config.max_games) +
                               " games are open already, one per tab: close a tab (its game ends), or wait until a "
                               "closed tab's game is abandoned");
-    std::lock_guard lock(game->mutex);
-    return json_reply(201, state_json(config, *game));
+    return json_reply(201, reply);
 }
 
 sgf::GameRecord game_record(const BoardConfig& config, const Game& game) {
     sgf::GameRecord record;
     record.size = game.size;
-    record.rule = game.rule;
+    record.rule = rule_name(game.rule);
     record.clock_ms = game.clock_ms;
     record.black = record_name(config, game, 0);
     record.white = record_name(config, game, 1);

@@ -170,6 +170,7 @@ void end_game(Game& game, int winner, const std::string& reason, const std::stri
     game.reason = reason;
     game.result_text = text;
     game.five.clear();
+    game.forbidden.clear();
 }
 
 int64_t clock_left(const Game& game, int side) { return game.clock_ms - game.used_ms[side]; }
@@ -233,25 +234,26 @@ void show_thinking(Game& game, int side, int engine_index) {
     info.previous = true;
 }
 
+std::string outcome_text(const match::Outcome& outcome) {
+    if (!outcome.over) return "";
+    if (outcome.forbidden != Forbidden::None)
+        return std::string("White wins: Black played a forbidden point (") + forbidden_name(outcome.forbidden) + ")";
+    if (outcome.winner >= 0) return std::string(side_name(outcome.winner)) + " wins with five in a row";
+    return "Draw: the board is full";
+}
+
 void settle_result(Game& game) {
-    game.over = false;
-    game.winner = -1;
-    game.reason.clear();
-    game.result_text.clear();
-    game.five.clear();
-    if (game.board.stones.empty()) return;
-    const match::Point last = game.board.stones.back();
-    game.five = match::five_through(game.board, last);
-    if (!game.five.empty()) {
-        game.over = true;
-        game.winner = static_cast<int>((game.board.stones.size() - 1) % 2);
-        game.reason = "five";
-        game.result_text = std::string(side_name(game.winner)) + " wins with five in a row";
-    } else if (match::board_full(game.board)) {
-        game.over = true;
-        game.reason = "full";
-        game.result_text = "Draw: the board is full";
-    }
+    const match::Outcome outcome = match::judge_last_stone(game.board, game.rule);
+    game.over = outcome.over;
+    game.winner = outcome.winner;
+    game.reason = !outcome.over                          ? ""
+                  : outcome.forbidden != Forbidden::None ? "forbidden"
+                  : outcome.winner >= 0                  ? "five"
+                                                         : "full";
+    game.result_text = outcome_text(outcome);
+    game.five = outcome.line;
+    game.forbidden.clear();
+    if (!game.over) game.forbidden = match::forbidden_moves(game.board, game.rule);
 }
 
 }  // namespace quintet::board

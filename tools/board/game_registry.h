@@ -16,6 +16,7 @@
 
 #include "engine_side.h"
 #include "match_board.h"
+#include "match_rules.h"
 #include "move_tree.h"
 
 namespace quintet::board {
@@ -54,20 +55,22 @@ struct GameReview {
 struct Game {
     std::string id;
     int size = 15;
-    std::string rule = "freestyle";  // five or more in a row wins
-    Player players[2];               // Black, White
-    std::string record_players[2];   // the players a record loaded into the game names (PB, PW)
-    match::MatchBoard board;         // the head's position
-    MoveTree tree;                   // the moves, the line and the variations
-    int64_t used_ms[2] = {};         // each side's time on the line
-    int64_t clock_ms = 0;            // the time for the whole game per side, 0 for none
+    Rule rule = Rule::Freestyle;    // what wins, and what Black may not play
+    Player players[2];              // Black, White
+    std::string record_players[2];  // the players a record loaded into the game names (PB, PW)
+    match::MatchBoard board;        // the head's position
+    MoveTree tree;                  // the moves, the line and the variations
+    int64_t used_ms[2] = {};        // each side's time on the line
+    int64_t clock_ms = 0;           // the time for the whole game per side, 0 for none
 
     bool over = false;
     int winner = -1;                 // 0 Black, 1 White, -1 none (a draw, or not over)
-    std::string reason;              // five, full, resign, time, or the engine failure (error, illegal, late, exited,
-                                     // no_start)
+    std::string reason;              // five, full, forbidden, resign, time, or the engine failure (error, illegal,
+                                     // late, exited, no_start)
     std::string result_text;         // the result in words
     std::vector<match::Point> five;  // the winning line
+    // The points Black may not play at the head (renju, Black to move, the game not over).
+    std::vector<ForbiddenPoint> forbidden;
 
     int thinking = -1;  // the side whose engine is searching, or -1
     int thinking_engine = -1;
@@ -179,8 +182,12 @@ bool review_holds(const Game& game);
 // Drops the review, keeping its serial, so that the next one has a new one.
 void drop_review(Game& game);
 
-// Game rules over the record, with game.mutex held.
-void settle_result(Game& game);  // over / winner / five from the board (a five on the last stone, or full)
+// Game rules over the record, with game.mutex held: over / winner / five from the board (a
+// win under the rule, Black's last stone on a forbidden point, or a full board), and the
+// points forbidden to the side to move.
+void settle_result(Game& game);
+// The result of a position, by the game's rule, in words.
+std::string outcome_text(const match::Outcome& outcome);
 // Shows the engine that is to move (a player, or one asked to move now) as thinking from now
 // on, before its worker has started it, so that no page acts on the position meanwhile.
 void mark_thinking(const BoardConfig& config, Game& game);

@@ -3,16 +3,17 @@
 // from the file system and from any static host: the page's stylesheets and scripts
 // inlined, the engine's worker script (the WebAssembly modules as base64 in it) in a
 // <script type="text/plain"> from which the page starts workers by Blob URL, text files the
-// local-mode scripts read (each in a <script type="text/plain" id="ID">), and the
-// local-mode scripts, which run before the page's own. With analysis modules, the analysis
-// worker's script too (the solver and the review), in a <script type="text/plain"> of its own
-// so that the engines' workers do not carry it. Also writes the worker scripts by themselves,
-// for the tests that run them under node.
+// local-mode scripts read (each in a <script type="text/plain" id="ID">), binary files in
+// base64 the same way (the rules module's WebAssembly), and the local-mode scripts, which
+// run before the page's own. With analysis modules, the analysis worker's script too (the
+// solver and the review), in a <script type="text/plain"> of its own so that the engines'
+// workers do not carry it. Also writes the worker scripts by themselves, for the tests that
+// run them under node.
 //
 // usage: build_page.js --page-dir DIR --worker-glue FILE --module simd|plain:JS:WASM ...
 //                      [--analysis-glue FILE --analysis-module simd|plain:JS:WASM ...
-//                       --analysis-out JS] [--text ID:FILE ...] --local FILE ... --out HTML
-//                      --worker-out JS
+//                       --analysis-out JS] [--text ID:FILE ...] [--base64 ID:FILE ...]
+//                      --local FILE ... --out HTML --worker-out JS
 'use strict';
 
 const fs = require('fs');
@@ -36,10 +37,10 @@ function parseArgs(argv) {
     else if (key === '--analysis-glue') args.analysisGlue = value;
     else if (key === '--analysis-out') args.analysisOut = value;
     else if (key === '--local') args.local.push(value);
-    else if (key === '--text') {
+    else if (key === '--text' || key === '--base64') {
       const colon = value.indexOf(':');
-      if (colon < 1 || !/^[\w-]+$/.test(value.slice(0, colon))) fail('--text wants ID:FILE, not ' + value);
-      args.texts.push({ id: value.slice(0, colon), file: value.slice(colon + 1) });
+      if (colon < 1 || !/^[\w-]+$/.test(value.slice(0, colon))) fail(key + ' wants ID:FILE, not ' + value);
+      args.texts.push({ id: value.slice(0, colon), file: value.slice(colon + 1), base64: key === '--base64' });
     }
     else if (key === '--out') args.out = value;
     else if (key === '--worker-out') args.workerOut = value;
@@ -139,7 +140,8 @@ function inlinePage(pageDir, localScripts, texts, worker, analysis) {
   const parts = [
     '<script type="text/plain" id="quintet-engine-worker">\n' + worker + '\n</script>',
     ...(analysis ? ['<script type="text/plain" id="quintet-analysis-worker">\n' + analysis + '\n</script>'] : []),
-    ...texts.map(({ id, file }) => `<script type="text/plain" id="${id}">` + scriptText(read(file), file) + '</script>'),
+    ...texts.map(({ id, file, base64 }) => `<script type="text/plain" id="${id}">` +
+      (base64 ? fs.readFileSync(file).toString('base64') : scriptText(read(file), file)) + '</script>'),
     ...localScripts.map((file) => '<script>\n' + scriptText(read(file), file) + '</script>'),
     ...pageScripts.map((text, i) => '<script>\n' + scriptText(text, 'page script ' + (i + 1)) + '</script>'),
   ];

@@ -41,7 +41,7 @@ function clockFromForm() {
 // The new game is made first; the old one ends only once the new one exists.
 async function newGame(sgf) {
   const size = wholeNumber('size', 6, 30, 'The board size (lines across)');
-  const body = { size, players: [playerFromForm('black'), playerFromForm('white')] };
+  const body = { size, rule: $('rule').value, players: [playerFromForm('black'), playerFromForm('white')] };
   const clock = clockFromForm();
   if (clock > 0) body.clock_ms = clock;
   if (sgf !== undefined) body.sgf = sgf;
@@ -76,6 +76,13 @@ function clickPoint(x, y) {
       throw new Error('The game is over here: step back to play on from an earlier move, or start a new game.');
     }
     throw new Error(`${sideName(sideOf(view.at))} is an engine: press Move now, or wait for it.`);
+  }
+  // A point forbidden to Black is refused at once, in the board's own words.
+  const forbidden = forbiddenAt(x, y);
+  if (forbidden) {
+    armed = null;
+    render();
+    throw new Error(`Forbidden point: ${forbidden} (${pointName(x, y)}).`);
   }
   // A finger covers the point: the first tap shows the stone, the second plays it.
   if (coarsePointer && !(armed && armed[0] === x && armed[1] === y)) {
@@ -162,6 +169,7 @@ function fillEngineChoices() {
 // Start it again) plays it again.
 function formFromGame() {
   $('size').value = game.size;
+  if (game.rule) $('rule').value = game.rule;
   for (const [side, key] of [[0, 'black'], [1, 'white']]) {
     const p = game.players[side];
     const engine = p.kind === 'engine' && engines.some((e) => e.index === p.engine);
@@ -185,4 +193,5 @@ function wireActions() {
   $('sgf-save').addEventListener('click', () => act(saveSgf));
   $('restart').addEventListener('click', () => act(restartKept));
   $('review').addEventListener('click', () => act(startReview));
+  $('solve').addEventListener('click', () => act(startSolve));
 }

@@ -247,14 +247,46 @@ function shownStones() {
 
 function taken(x, y) { return shownStones().some((m) => m.x === x && m.y === y); }
 
-// The position shown as a board, and whether it ends the game there: at the game's last
-// move the game's result, elsewhere a five on its last stone or a full board.
+// Whether the position shown ends the game there, its winning line and the points the side
+// to move may not play: at the game's last move the game's own, elsewhere what the board
+// says of the node's stones under the game's rule (GET .../position, asked once a node and
+// drawn when it comes). A game the board no longer has is judged in the page when the page
+// carries the rules module (quintet.html), else shown without.
+const positions = new Map();  // "id node" -> { over, five, forbidden }, or null while asked
 function shownResult() {
-  if (atHead()) return { over: game.over, five: game.five };
+  if (atHead()) return { over: game.over, five: game.five, forbidden: game.forbidden || [] };
+  const node = shownNode();
+  const key = game.id + ' ' + node;
+  if (!positions.has(key)) {
+    if (gameId && !ended) askPosition(key, node);
+    else positions.set(key, judgedHere());
+  }
+  return positions.get(key) || { over: false, five: [], forbidden: [] };
+}
+
+function askPosition(key, node) {
+  positions.set(key, null);
+  const id = gameId;
+  api('GET', `/api/games/${id}/position?at=${node}`).then((p) => {
+    positions.set(key, { over: p.over, five: p.five, forbidden: p.forbidden });
+    if (id === gameId) render();
+  }, () => positions.delete(key));
+}
+
+function judgedHere() {
+  if (!window.QuintetRules) return null;
   const board = QuintetReferee.emptyBoard(game.size);
   for (const m of shownStones()) QuintetReferee.placeStone(board, m);
-  const r = QuintetReferee.judge(board);
-  return { over: r.over, five: r.five.map((p) => [p.x, p.y]) };
+  const rule = game.rule || 'freestyle';
+  const r = QuintetReferee.judge(board, rule);
+  const forbidden = r.over ? [] : QuintetReferee.forbiddenMoves(board, rule).map((p) => [p.x, p.y, p.kind]);
+  return { over: r.over, five: r.five.map((p) => [p.x, p.y]), forbidden };
+}
+
+// Why the side to move may not play x,y in the position shown ('' when it may).
+function forbiddenAt(x, y) {
+  const hit = shownResult().forbidden.find(([fx, fy]) => fx === x && fy === y);
+  return hit ? hit[2] : '';
 }
 
 function personToMove() {
@@ -288,15 +320,18 @@ function ghosts() {
     const best = point(lastLine(game.thinking.side) && lastLine(game.thinking.side).best);
     if (best && !taken(best[0], best[1])) list.push({ x: best[0], y: best[1], colour, kind: 'best' });
   }
-  // At a marked move of the review: its forcing line, numbered.
+  // A proof of the position on show: its stones so far, numbered; else at a marked move of the
+  // review, its forcing line.
+  const proof = game.thinking ? [] : proofGhosts();
+  list.push(...proof.filter((g) => !taken(g.x, g.y)));
   const marked = reviewOf(shownNode(), view.at);
-  if (marked && marked.line && !game.thinking) {
+  if (marked && marked.line && !game.thinking && proof.length === 0) {
     marked.line.forEach(([x, y, c], i) => {
       if (!taken(x, y)) list.push({ x, y, colour: c === 'B' ? 'black' : 'white', kind: 'line', label: String(i + 1) });
     });
   }
   const mark = armed || (!coarsePointer && hover);
-  if (mark && personToMove() && !taken(mark[0], mark[1])) {
+  if (mark && personToMove() && !taken(mark[0], mark[1]) && !forbiddenAt(mark[0], mark[1])) {
     list.push({ x: mark[0], y: mark[1], colour, kind: armed ? 'armed' : 'hover' });
   }
   return list;
@@ -321,6 +356,7 @@ function drawBoard() {
     stones: shownStones(),
     numbers: $('numbers').checked,
     five: shownResult().five,
+    forbidden: shownResult().forbidden,
     ghosts: ghosts(),
   });
   svg.dataset.version = game.version;
@@ -440,6 +476,7 @@ async function start() {
     const offer = await api('GET', '/api/engines');
     engines = offer.engines;
     canReview = offer.review === true;
+    canSolve = offer.solve === true;
     fillEngineChoices();
     if (!(await resume())) {
       const note = !$('error').hidden ? $('error').textContent : null;

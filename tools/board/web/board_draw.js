@@ -77,8 +77,10 @@ const QuintetDraw = (() => {
   }
 
   // view: { stones: [{x, y}] (the stones shown, in played order), numbers (bool), five
-  // ([[x, y]] or null), ghosts: [{x, y, colour, kind ('hover', 'armed', 'best', 'line'),
-  // label}] }. The winning line goes under the move numbers, so that they stay readable.
+  // ([[x, y]] or null), forbidden ([[x, y, why]]: the points the side to move may not play,
+  // each drawn as a small cross, as renju boards mark them), ghosts: [{x, y, colour, kind
+  // ('hover', 'armed', 'best', 'line'), label}] }. The winning line goes under the move
+  // numbers, so that they stay readable.
   function position(svg, view) {
     const stones = svg.querySelector('#stones');
     const overlay = svg.querySelector('#overlay');
@@ -105,6 +107,13 @@ const QuintetDraw = (() => {
     if (count > 0) {
       const m = view.stones[count - 1];
       el('circle', { class: 'last', cx: MARGIN + m.x, cy: MARGIN + m.y, r: view.numbers ? 0.47 : 0.16 }, stones);
+    }
+    const arm = 0.22;
+    for (const [x, y, why] of view.forbidden || []) {
+      const cross = el('g', { class: 'forbidden', 'data-x': x, 'data-y': y }, overlay);
+      el('title', {}, cross).textContent = 'forbidden to Black: ' + why;
+      el('line', { x1: MARGIN + x - arm, y1: MARGIN + y - arm, x2: MARGIN + x + arm, y2: MARGIN + y + arm }, cross);
+      el('line', { x1: MARGIN + x - arm, y1: MARGIN + y + arm, x2: MARGIN + x + arm, y2: MARGIN + y - arm }, cross);
     }
     for (const g of view.ghosts) {
       el('circle', { class: `stone ghost ${g.kind} ${g.colour}`, cx: MARGIN + g.x, cy: MARGIN + g.y, r: 0.44,

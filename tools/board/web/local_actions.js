@@ -14,6 +14,7 @@
   const { recordFromState } = load('QuintetGameRecord', './game_record.js');
   const {
     MinTurnMs, MaxTurnMs, MinClockMs, MaxClockMs, refuse, jsonReply, intField, parsePlayer, stateJson, messageJson,
+    forbiddenJson,
   } = load('QuintetLocalJson', './local_json.js');
 
   const { sideName, moveCount, boardAt } = localGames;
@@ -29,7 +30,8 @@
   }
 
   // context: { engines, games (local_games.js), maxGames, openings (the built-in openings'
-  // text), random (gives [0, 1)), flush() (writes the games to storage now) }.
+  // text), random (gives [0, 1)), flush() (writes the games to storage now), analysis (the
+  // page has the solver and the review) }.
   function createActions(context) {
     const { engines, games, maxGames, openings, random, flush } = context;
     const now = () => performance.now();
@@ -79,15 +81,28 @@
                ' a game can hold');
       }
       game.size = record.size;
+      // The record's rule, when it names one, over the one chosen for the new game.
+      if (record.rule !== '') {
+        const rule = referee.ruleFromRecord(record.rule);
+        if (!rule) {
+          refuse(400, "the SGF record's rule RU[" + record.rule.slice(0, 40) +
+                 '] is none the board plays: freestyle, standard or renju');
+        }
+        game.rule = rule;
+      }
       game.recordPlayers = [record.black.slice(0, 200), record.white.slice(0, 200)];
       const played = (m, parent) => ({ x: m.x, y: m.y, by: m.opening ? 'opening' : 'record', engineIndex: -1, ms: 0, parent });
       record.moves.forEach((m, i) => game.tree.nodes.push(played(m, i)));
       for (const v of record.variations) game.tree.nodes.push(played(v, v.parent));
-      // No move after a five, on any line.
+      // No move after the game ended, on any line: a win under the rule, or Black's stone on
+      // a forbidden point.
       for (let n = 1; n < game.tree.nodes.length; n++) {
         const parent = game.tree.nodes[n].parent;
-        if (parent !== 0 && referee.makesFive(boardAt(game, parent), game.tree.nodes[parent])) {
-          refuse(400, 'the SGF record goes on after a five at move ' + moveTree.pathTo(game.tree, parent).length);
+        if (parent === 0) continue;
+        const r = referee.judge(boardAt(game, parent), game.rule);
+        if (r.over) {
+          refuse(400, 'the SGF record goes on after ' + (r.forbidden ? 'a forbidden point' : 'a five') + ' at move ' +
+                 moveTree.pathTo(game.tree, parent).length);
         }
       }
       localGames.goTo(game, record.moves.length, now());
@@ -139,6 +154,12 @@
         }
         replaces = body.replaces;
       }
+      if (has(body, 'rule')) {
+        if (!Object.prototype.hasOwnProperty.call(referee.Rules, body.rule)) {
+          refuse(400, 'field "rule" must be "freestyle", "standard" or "renju"');
+        }
+        game.rule = body.rule;
+      }
       let opening = 'none';
       if (has(body, 'opening')) {
         if (body.opening !== 'none' && body.opening !== 'random') refuse(400, 'field "opening" must be "none" or "random"');
@@ -175,7 +196,10 @@
         refuse(409, 'it is ' + sideName(side) + "'s turn, and " + sideName(side) + ' is an engine');
       }
       if (atHead && game.thinking >= 0) refuse(409, thinkingRefusal(game));
-      if (!referee.isEmptyPoint(boardAt(game, at), { x, y })) refuse(409, 'the point ' + x + ',' + y + ' is taken');
+      const before = boardAt(game, at);
+      if (!referee.isEmptyPoint(before, { x, y })) refuse(409, 'the point ' + x + ',' + y + ' is taken');
+      const forbidden = referee.forbiddenMove(before, game.rule, { x, y });
+      if (forbidden) refuse(409, 'forbidden point: ' + forbidden);
       if (moveTree.childAt(game.tree, at, { x, y }) === 0) refuseTreeFull(game);
       const ms = Math.floor(now() - game.turnStarted);
       games.cancelSearch(game);
@@ -293,11 +317,33 @@
       return jsonReply(200, { left: game.id, ends_in_ms: null });
     }
 
+    // What the stones of a node's position (the head when "at" is absent) say under the
+    // game's rule.
+    function position(game, query) {
+      games.touch(game);
+      let at = moveTree.head(game.tree);
+      if (has(query, 'at')) {
+        const v = query.at;
+        if (!/^\d{1,6}$/.test(v) || Number(v) >= game.tree.nodes.length) {
+          refuse(400, '"at" must be a node of the game, 0 to ' + (game.tree.nodes.length - 1));
+        }
+        at = Number(v);
+      }
+      const board = boardAt(game, at);
+      const r = referee.judge(board, game.rule);
+      return jsonReply(200, {
+        id: game.id, at, rule: game.rule, to_move: board.stones.length % 2, over: r.over, winner: r.winner,
+        result: r.text, five: r.five.map((p) => [p.x, p.y]),
+        forbidden: r.over ? [] : forbiddenJson(referee.forbiddenMoves(board, game.rule)),
+      });
+    }
+
+    const recordText = (game) => sgf.writeGame(recordFromState(state(game), engines.map((e) => e.name)));
+
     function gameSgf(game) {
       games.touch(game);
-      const record = recordFromState(state(game), engines.map((e) => e.name));
       return {
-        status: 200, contentType: 'application/x-go-sgf', body: sgf.writeGame(record),
+        status: 200, contentType: 'application/x-go-sgf', body: recordText(game),
         headers: [['Content-Disposition', 'attachment; filename="quintet-' + game.id + '.sgf"'],
                   ['Cache-Control', 'no-store']],
       };
@@ -310,7 +356,8 @@
         clock_ms: { min: MinClockMs, max: MaxClockMs },
         max_games: maxGames,
         grace_ms: null,
-        review: false,
+        review: Boolean(context.analysis),
+        solve: Boolean(context.analysis),
       });
     }
 
@@ -319,7 +366,10 @@
       return jsonReply(200, { abandoned: game.id });
     };
 
-    return { createGame, playMove, undo, redo, moveNow, resign, gameState, leave, gameSgf, engineList, abandon };
+    return {
+      createGame, playMove, undo, redo, moveNow, resign, gameState, position, leave, gameSgf, engineList, abandon,
+      refuseStale, recordText, state,
+    };
   }
 
   const api = { createActions };

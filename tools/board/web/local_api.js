@@ -4,7 +4,7 @@
 // when its transport is routed here (see local_mode.js).
 //
 //   GET  /api/engines                      the engines, the turn time limits, max_games
-//   POST /api/games {size, players, clock_ms?, sgf? | opening?, replaces?}  a new game (201)
+//   POST /api/games {size, players, rule?, clock_ms?, sgf? | opening?, replaces?}  a new game (201)
 //   GET  /api/games/ID?since=V             its state ({id, version, unchanged} when at V)
 //   POST /api/games/ID/move {x, y, at?, version}  a person's move (at: the node it is played on)
 //   POST /api/games/ID/undo {version}      takes back the person's last move and the reply
@@ -14,14 +14,19 @@
 //   POST /api/games/ID/resign {side, version}  the side resigns
 //   POST /api/games/ID/abandon             ends the game and its engines
 //   POST /api/games/ID/leave               the page is going: its games are written to storage
+//   GET  /api/games/ID/position?at=NODE    what a node's stones say under the game's rule
 //   GET  /api/games/ID/sgf                 the game record
+//   POST /api/games/ID/review {version}    reviews the game (202); GET: the review once done
+//   POST /api/solve {size, rule?, moves, budget?}  solves a position tied to no game (202)
+//   GET  /api/solve/ID                     the solve's state, then its result
 //
 // A POST must be declared JSON (415), and a move, undo, redo, move-now or resignation made
 // from a view older than the game's last change to the play is refused (409, "stale"). Each route is a
 // function from the request to a reply; a new route of a game goes in GameActions, a new
 // state field in stateJson. Games are never abandoned for silence (grace_ms is null): they
-// live as long as the page, and with a storage (local_store.js) over its reloads. The page
-// has no game review ("review": false; its routes are not here).
+// live as long as the page, and with a storage (local_store.js) over its reloads. Solves and
+// reviews run in the page's analysis worker (local_analysis.js); without one ("solve" and
+// "review" false) they are refused as on a server without the programs.
 (function (root) {
   'use strict';
 
@@ -29,11 +34,13 @@
   const localGames = load('QuintetLocalGames', './local_games.js');
   const localStore = load('QuintetLocalStore', './local_store.js');
   const localActions = load('QuintetLocalActions', './local_actions.js');
+  const localAnalysis = load('QuintetLocalAnalysis', './local_analysis.js');
   const { MaxBodyBytes, refuse, jsonReply, jsonContent, parseBody } = load('QuintetLocalJson', './local_json.js');
 
   const LeaveGraceMs = 10000;  // a game brought back after a reload ends unless a page asks for it by then
 
-  // options: { engines: [{ name, start }] (start() makes a new engine), ready (a promise the
+  // options: { engines: [{ name, start }] (start() makes a new engine), analysis (makes an
+  // analysis worker, { ask(message), stop() }: the solver and the review), ready (a promise the
   // requests wait for: the engines' names), openings (the text of the built-in openings
   // file), storage (the tab's session storage, to keep the games over a reload), random
   // (a function giving [0, 1), for the opening drawn), maxGames, toleranceMs, leaveGraceMs
@@ -54,6 +61,11 @@
 
     const actions = localActions.createActions({
       engines, games, maxGames, openings: options.openings || '', random, flush: () => { if (store) store.flush(); },
+      analysis: Boolean(options.analysis),
+    });
+    const analysis = localAnalysis.createAnalysis({
+      start: options.analysis || null, record: actions.recordText, state: actions.state,
+      refuseStale: actions.refuseStale, touch: games.touch,
     });
 
     // Path parts after the first "/", as the server splits them ("/api/games/" has an empty third).
@@ -72,6 +84,7 @@
     const GameActions = {
       '': { method: 'GET', run: (game, body, query) => actions.gameState(game, query) },
       sgf: { method: 'GET', run: (game) => actions.gameSgf(game) },
+      position: { method: 'GET', run: (game, body, query) => actions.position(game, query) },
       move: { method: 'POST', run: (game, body) => actions.playMove(game, body) },
       undo: { method: 'POST', run: (game, body) => actions.undo(game, body) },
       redo: { method: 'POST', run: (game, body) => actions.redo(game, body) },
@@ -79,6 +92,10 @@
       resign: { method: 'POST', run: (game, body) => actions.resign(game, body) },
       abandon: { method: 'POST', run: (game) => actions.abandon(game) },
       leave: { method: 'POST', run: (game) => actions.leave(game) },
+      review: {
+        method: 'GET, POST',
+        run: (game, body, query, post) => (post ? analysis.startReview(game, body) : analysis.reviewReply(game)),
+      },
     };
 
     function route(method, path, query, bodyText, contentType) {
@@ -93,11 +110,16 @@
         return reply;
       };
       if (parts.length === 2 && parts[1] === 'engines') return get ? actions.engineList() : wrongMethod('GET');
-      if (parts[1] !== 'games' || parts.length > 4) refuse(404, 'there is no page ' + shown);
+      if ((parts[1] !== 'games' && parts[1] !== 'solve') || parts.length > 4) refuse(404, 'there is no page ' + shown);
       if (post && !jsonContent(contentType)) {
         refuse(415, 'a request that changes a game must send JSON (Content-Type: application/json)');
       }
       const body = post ? parseBody(bodyText) : {};
+      if (parts[1] === 'solve') {
+        if (parts.length === 2) return post ? analysis.startSolve(body) : wrongMethod('POST');
+        if (parts.length === 3) return get ? analysis.solveReply(parts[2]) : wrongMethod('GET');
+        refuse(404, 'there is no page ' + shown);
+      }
       if (parts.length === 2) return post ? actions.createGame(body) : wrongMethod('POST');
       const game = games.find(parts[2]);
       const action = parts.length === 4 ? parts[3] : '';
@@ -105,8 +127,9 @@
       if (!known) refuse(404, 'there is no page ' + shown);
       if (known.method === 'GET' && !get) return wrongMethod('GET');
       if (known.method === 'POST' && !post) return wrongMethod('POST');
+      if (!get && !post) return wrongMethod(known.method);
       if (!game) refuse(404, 'there is no game ' + parts[2].slice(0, 40) + ' (it may have ended: start a new one)');
-      return known.run(game, body, query);
+      return known.run(game, body, query, post);
     }
 
     // A request as the server gets it, with the body's declared type; its reply:
@@ -150,6 +173,7 @@
       if (store) store.cancel();
       store = null;
       games.close();
+      analysis.close();
     }
     return { request, call, flush: () => { if (store) store.flush(); }, close };
   }

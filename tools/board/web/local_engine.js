@@ -1,7 +1,7 @@
 // One side's engine in a game played in the page, driven over the protocol as the board
-// server drives its engine processes: START, INFO show_detail and timeout_turn (and with a
-// game clock timeout_match and, every turn, time_left), then TURN while the engine is in
-// step with the game, else RESTART and a BOARD block of the whole game. An engine is { send(text), stop(), onLine, onExit } (see tools/web/engine_client.js).
+// server drives its engine processes: START, INFO show_detail, rule and timeout_turn (and
+// with a game clock timeout_match and, every turn, time_left), then TURN while the engine is
+// in step with the game, else RESTART and a BOARD block of the whole game. An engine is { send(text), stop(), onLine, onExit } (see tools/web/engine_client.js).
 (function (root) {
   'use strict';
 
@@ -12,7 +12,7 @@
   // A side: the engine it runs (its index, or -1), the board it was started on, the turn
   // time and game clock it was last told and the position it holds.
   function newSide() {
-    return { engine: null, index: -1, size: 0, turnMs: 0, matchMs: 0, stones: [], lines: null };
+    return { engine: null, index: -1, size: 0, rule: -1, turnMs: 0, matchMs: 0, stones: [], lines: null };
   }
 
   // The lines an engine writes, read with a deadline: each read resolves to
@@ -94,7 +94,7 @@
   // 'time' | 'exited' | 'no_start' | 'cancelled', point, ms, detail }: 'late' past the time
   // per move and the tolerance, 'time' past the time left on the clock. MESSAGE lines go to
   // onMessage as they arrive. request: { engine (index), start (makes the engine), size,
-  // turnMs, toleranceMs, stones, matchMs (the game clock, 0 for none), leftMs }. Any outcome
+  // turnMs, rule (the INFO rule value), toleranceMs, stones, matchMs (the game clock, 0 for none), leftMs }. Any outcome
   // but a move leaves no engine behind.
   async function engineMove(side, request, onMessage) {
     if (side.index !== request.engine || side.size !== request.size) {
@@ -115,6 +115,11 @@
       side.engine.send('INFO show_detail 1\n');
     }
     let command = '';
+    // Every engine started is told the rule, so one started again plays by it too.
+    if (side.rule !== request.rule) {
+      command += 'INFO rule ' + request.rule + '\n';
+      side.rule = request.rule;
+    }
     if (side.turnMs !== request.turnMs) {
       command += 'INFO timeout_turn ' + request.turnMs + '\n';
       side.turnMs = request.turnMs;

@@ -21,13 +21,27 @@
     return {
       id, version: 1, playVersion: 1, size, rule: 'freestyle', players, recordPlayers: ['', ''],
       board: referee.emptyBoard(size), tree: moveTree.newTree(), usedMs: [0, 0], clockMs: 0,
-      over: false, winner: -1, reason: '', resultText: '', five: [],
+      over: false, winner: -1, reason: '', resultText: '', five: [], forbidden: [],
       thinking: -1, thinkingEngine: -1, thinkingSince: 0, thinkingPlayer: null, searchSerial: 0, moveNow: null,
       info: [0, 1].map(() => ({ engineIndex: -1, lines: [], previous: false })), notice: '',
-      turnStarted: 0, lastSeen: 0, left: false, stopping: false, wake: () => {},
+      turnStarted: 0, lastSeen: 0, left: false, stopping: false, wake: () => {}, review: newReview(),
       sides: [localEngine.newSide(), localEngine.newSide()],
     };
   }
+
+  // The game's last review (local_analysis.js): its state, serial, the moves it covers and,
+  // once done, the page's reading of it.
+  const newReview = (serial = 0) => ({ state: 'none', serial, moves: 0, document: null, error: '', points: [] });
+
+  // Whether the game still begins with the moves its review is of.
+  function reviewHolds(game) {
+    const reviewed = game.review.points;
+    return game.tree.line.length >= reviewed.length &&
+      reviewed.every((p, i) => { const m = game.tree.nodes[game.tree.line[i]]; return m.x === p.x && m.y === p.y; });
+  }
+
+  // The review dropped, its serial kept so that the next one has a new one.
+  function dropReview(game) { game.review = newReview(game.review.serial); }
 
   const moveCount = (game) => game.tree.line.length;
   const lineMove = (game, i) => game.tree.nodes[game.tree.line[i]];
@@ -39,18 +53,20 @@
     return board;
   }
 
-  // The result of the head's position (over, winner, reason, text, five).
+  // The result of the head's position under the game's rule (over, winner, reason, text,
+  // five), and the points forbidden to the side to move.
   function settleResult(game) {
-    const r = referee.judge(game.board);
+    const r = referee.judge(game.board, game.rule);
     game.over = r.over;
     game.winner = r.winner;
     game.reason = r.reason;
     game.resultText = r.text;
     game.five = r.five;
+    game.forbidden = r.over ? [] : referee.forbiddenMoves(game.board, game.rule);
   }
 
   function endGame(game, winner, reason, text) {
-    Object.assign(game, { over: true, winner, reason, resultText: text, five: [] });
+    Object.assign(game, { over: true, winner, reason, resultText: text, five: [], forbidden: [] });
   }
 
   // Makes the line the path to `node`, and the game go on from there.
@@ -67,6 +83,9 @@
     game.notice = '';
     game.moveNow = null;
     game.turnStarted = nowMs;
+    // A review of moves that are gone says nothing about the game any more. (One that is
+    // running is dropped when it ends.)
+    if (game.review.state !== 'running' && !reviewHolds(game)) dropReview(game);
   }
 
   const clockLeft = (game, side) => game.clockMs - game.usedMs[side];
@@ -172,12 +191,10 @@
     }
 
     // Whether the position of `node` is a finished game: at the head the game's result,
-    // elsewhere a five on its last stone or a full board.
+    // elsewhere what its stones say under the game's rule.
     function overAt(game, node) {
       if (node === moveTree.head(game.tree)) return game.over;
-      if (node === 0) return false;
-      const board = boardAt(game, node);
-      return referee.makesFive(board, game.tree.nodes[node]) || referee.boardFull(board);
+      return referee.judge(boardAt(game, node), game.rule).over;
     }
 
     // The search to start now, if any.
@@ -241,7 +258,7 @@
         game.thinkingPlayer = job.player;
         const request = {
           engine: job.player.engineIndex, start: engines[job.player.engineIndex].start, size: game.size,
-          turnMs: job.player.turnMs, toleranceMs, stones: job.stones, matchMs: game.clockMs,
+          turnMs: job.player.turnMs, rule: referee.Rules[game.rule], toleranceMs, stones: job.stones, matchMs: game.clockMs,
           leftMs: clockLeft(game, job.side),
         };
         // A search taken over by a request (Move now, Undo, a move elsewhere) sends nothing more.
@@ -335,7 +352,8 @@
   }
 
   const api = {
-    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, lineMove, clockLeft, sideName,
+    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, lineMove, clockLeft, sideName, reviewHolds,
+    dropReview,
   };
   root.QuintetLocalGames = api;
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -89,6 +89,16 @@
     }
   }
 
+  // What the state tells of the last review; the page fetches the review itself when done.
+  function reviewJson(review) {
+    const j = { state: review.state, serial: review.serial, moves: review.moves };
+    if (review.state === 'failed') j.error = review.error;
+    return j;
+  }
+
+  // Points forbidden to the side to move, each as [x, y, why].
+  const forbiddenJson = (points) => points.map((p) => [p.x, p.y, p.kind]);
+
   // The whole state a page shows.
   function stateJson(engines, game, nowMs) {
     const thinking = game.thinking < 0 ? null : {
@@ -130,6 +140,7 @@
       reason: game.reason,
       result: game.resultText,
       five: game.five.map((p) => [p.x, p.y]),
+      forbidden: forbiddenJson(game.forbidden),
       thinking,
       used_ms: game.usedMs.slice(),
       clock,
@@ -139,12 +150,13 @@
         return side;
       }),
       notice: game.notice,
+      review: reviewJson(game.review),
     };
   }
 
   const api = {
     MaxBodyBytes, MinTurnMs, MaxTurnMs, MinClockMs, MaxClockMs, refuse, jsonReply, jsonContent, intField, parseBody, messageJson,
-    playerName, parsePlayer, stateJson,
+    playerName, parsePlayer, stateJson, forbiddenJson,
   };
   root.QuintetLocalJson = api;
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -53,6 +53,8 @@
     ready: ready.then((name) => { engine.name = name; }),
     openings: openings ? openings.textContent : '',
     storage,
+    // The solver and the review, when the page carries them: a worker for each solve or review.
+    analysis: document.getElementById('quintet-analysis-worker') ? () => QuintetEngines.startAnalysis() : null,
   });
 
   // As the page's fetch transport: a body is sent as JSON.

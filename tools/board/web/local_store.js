@@ -1,5 +1,5 @@
 // Keeps the games played in the page over a reload: after every change, a moment later (and
-// at once when asked, as the page goes), each game's id, version, players, tree of moves
+// at once when asked, as the page goes), each game's id, version, rule, players, tree of moves
 // with their times and the line it goes on from, clocks, result, what its engines last
 // searched and a Move now asked for are written to the tab's session storage. The next page of the tab reads them back, and each
 // game's engines start again from the whole game (RESTART and BOARD): a search cut off by
@@ -22,7 +22,7 @@
   // started, as the page's own clock starts again with the next page.
   function gameRecord(game, nowMs, wallMs) {
     return {
-      id: game.id, version: game.version, size: game.size, players: game.players.map(copyPlayer),
+      id: game.id, version: game.version, size: game.size, rule: game.rule, players: game.players.map(copyPlayer),
       recordPlayers: game.recordPlayers.slice(), clockMs: game.clockMs,
       nodes: game.tree.nodes.slice(1).map((m) => ({ x: m.x, y: m.y, by: m.by, engineIndex: m.engineIndex, ms: m.ms,
                                                     parent: m.parent })),
@@ -53,10 +53,14 @@
     if (!Array.isArray(r.nodes) || !Array.isArray(r.info) || r.info.length !== 2) return null;
     if (!isInt(r.head, 0, r.nodes.length) || !isInt(r.clockMs, 0, 36000000)) return null;
     const game = localGames.newGame(r.id, r.size, r.players.map(copyPlayer));
+    if (r.rule !== undefined) {
+      if (!Object.prototype.hasOwnProperty.call(referee.Rules, r.rule)) return null;
+      game.rule = r.rule;
+    }
     game.clockMs = r.clockMs;
     if (Array.isArray(r.recordPlayers) && r.recordPlayers.length === 2) game.recordPlayers = r.recordPlayers.map(String);
     // Every node a move on an empty point of its line's board, after its parent and after
-    // no five.
+    // no end of the game under its rule.
     for (let i = 0; i < r.nodes.length; i++) {
       const m = r.nodes[i];
       const id = i + 1;
@@ -64,7 +68,7 @@
       game.tree.nodes.push({ x: m.x, y: m.y, by: String(m.by), engineIndex: isInt(m.engineIndex, 0, engineCount - 1)
         ? m.engineIndex : -1, ms: Number(m.ms) || 0, parent: m.parent });
       const board = localGames.boardAt(game, m.parent);
-      if (!referee.isEmptyPoint(board, m) || (m.parent > 0 && referee.makesFive(board, game.tree.nodes[m.parent]))) {
+      if (!referee.isEmptyPoint(board, m) || (m.parent > 0 && referee.judge(board, game.rule).over)) {
         return null;
       }
     }

@@ -314,7 +314,25 @@ function renderButtons() {
   $('kept-row').hidden = !ended;
 }
 
+// The rule of the game on show, in a line under the players.
+const RULE_WORDS = {
+  freestyle: 'five or more in a row wins.',
+  standard: 'exactly five in a row wins; six or more is no win.',
+  renju: 'Black wins only with exactly five, and may not play a point crossed on the board ' +
+    '(an overline, a double four or a double three); White wins with five or more.',
+};
+
+function renderRule() {
+  const line = $('rule-line');
+  line.textContent = '';
+  if (!game || !RULE_WORDS[game.rule]) return;
+  const name = document.createElement('b');
+  name.textContent = game.rule.charAt(0).toUpperCase() + game.rule.slice(1) + ': ';
+  line.append(name, RULE_WORDS[game.rule]);
+}
+
 function renderPanel() {
+  renderRule();
   let status = statusText();
   if (game && game.notice && !game.over && !ended) status += ' ' + game.notice;
   $('status').textContent = status;
@@ -322,6 +340,7 @@ function renderPanel() {
   renderInfo();
   renderMoveList();
   renderReview();
+  renderSolve();
   renderTitle();
   renderButtons();
 }
