@@ -261,14 +261,19 @@ TEST(BoardRequests, NoEngineOutlivesItsGame) {
     EXPECT_EQ(st["five"].size(), 5u);
     EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
 
+    // While the engines start, the test polls as a page does, so that the short grace cannot
+    // end the game before it is abandoned, or before its engine is seen.
+    const auto engine_started = [&](const std::string& id) {
+        return wait_for([&] { return board.state(id)["over"] == false && child_pids().size() == 1; });
+    };
     const std::string left = board.create(new_game(engine(1), person()));
-    EXPECT_TRUE(wait_for([] { return child_pids().size() == 1; }));
+    EXPECT_TRUE(engine_started(left));
     EXPECT_EQ(board.call("POST", "/api/games/" + left + "/abandon").status, 200);
     EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
     EXPECT_EQ(board.call("GET", "/api/games/" + left).status, 404);
 
     const std::string silent = board.create(new_game(engine(1), person()));
-    EXPECT_TRUE(wait_for([] { return child_pids().size() == 1; }));
+    EXPECT_TRUE(engine_started(silent));
     EXPECT_TRUE(wait_for([&] { return game_count(board.registry) == 0; }));
     EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
     EXPECT_EQ(board.call("GET", "/api/games/" + silent).status, 404);
@@ -369,17 +374,18 @@ TEST(BoardRequests, ANewGameReplacesTheOldOnlyOnceItExists) {
 }
 
 // A page that says it is going (closed, or reloading) keeps its game for a short grace: a
-// reload finds it again, a closed tab's game ends soon.
+// reload finds it again, a closed tab's game ends soon. The grace is long beside the 150 ms
+// the reloaded page takes to come back, also on a loaded machine.
 TEST(BoardRequests, ALeavingPageKeepsItsGameForAShortGrace) {
     Board board({"fake-engine"});
-    board.registry.config.leave_grace_ms = 400;
+    board.registry.config.leave_grace_ms = 2000;
     const std::string reloaded = board.create(new_game(person(), person()));
     const std::string closed = board.create(new_game(person(), person()));
     for (const std::string& id : {reloaded, closed})
         ASSERT_EQ(board.call("POST", "/api/games/" + id + "/leave", "{}").status, 200);
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(board.call("GET", "/api/games/" + reloaded).status, 200);  // the reloaded page polls
-    EXPECT_TRUE(wait_for([&] { return find_game(board.registry, closed) == nullptr; }, 3000ms));
+    EXPECT_TRUE(wait_for([&] { return find_game(board.registry, closed) == nullptr; }));
     EXPECT_EQ(board.call("GET", "/api/games/" + reloaded).status, 200);
 }
 

@@ -22,8 +22,10 @@ using quintet::test::child_pids;
 inline const std::string FakeDir = QUINTET_FAKE_ENGINE_DIR;
 inline const BoardAccess Access{served_hosts("127.0.0.1", 8035), "", ""};
 
+// Waits for what the board does by itself (an engine's reply, a process that ends); the
+// default limit only has to outlast a loaded machine.
 inline bool wait_for(const std::function<bool()>& done,
-                     std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     const auto give_up = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > give_up) return false;

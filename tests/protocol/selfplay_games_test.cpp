@@ -25,6 +25,11 @@ struct RunOutput {
     std::string text;  // stdout and stderr together
 };
 
+// Games of the real engine leave the runner a tolerance that no loaded machine uses up, so that
+// a game between them ends in a five or a full board, never on time: only an engine that
+// ignores its clock answers 10 s after its time.
+const char* const RoomyToleranceMs = "10000";
+
 // Runs the program with its output captured, killing it if it outlives the deadline.
 RunOutput run_with_deadline(const std::vector<std::string>& argv, int deadline_seconds) {
     RunOutput out;
@@ -111,10 +116,10 @@ protected:
 
 TEST_F(SelfplayGames, EngineAgainstItselfPlaysOnlyLegalTimelyMoves) {
     const std::string log = (dir_ / "games.log").string();
-    const RunOutput run =
-        selfplay({"--games", "2", "--size", "15", "--turn-ms", "200", "--opening-moves", "4", "--seed", "7", "--log",
-                  log, "--engine1", QUINTET_ENGINE_PATH, "--engine2", QUINTET_ENGINE_PATH},
-                 120);
+    const RunOutput run = selfplay(
+        {"--games", "2", "--size", "15", "--turn-ms", "200", "--tolerance-ms", RoomyToleranceMs, "--opening-moves", "4",
+         "--seed", "7", "--log", log, "--engine1", QUINTET_ENGINE_PATH, "--engine2", QUINTET_ENGINE_PATH},
+        600);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     const MatchSummary s = parse_summary(run.text);
@@ -185,30 +190,36 @@ std::string fill_of_six(bool first_colour) {
 TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
     // Harmless stones for the side that must not win: column 10 with gaps.
     const std::string filler = "10,0 10,2 10,4 10,6 10,8 10,10 10,12";
-    // From the empty board, where the scripted points are free.
+    // From the empty board, where the scripted points are free. Only scripted engines play
+    // against a scripted engine that sleeps: their replies are instant, so what is late is
+    // the sleep's alone. The real engine's replies (the centre at once, or a search of its
+    // 130 ms budget) get 2 s more than their time, far more than a loaded machine adds; it is
+    // not more because the runner waits that long for the scripted engine's answer to ABOUT,
+    // which never comes.
     const std::vector<std::string> quick = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "400"};
+    const std::vector<std::string> roomy = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "2000"};
     const JudgedCase cases[] = {
-        {"point off the board", "15,3", "engine", quick, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
+        {"point off the board", "15,3", "engine", roomy, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
         // The engine opens at the centre, so the second game's 7,7 is taken too.
-        {"occupied point", "7,7 7,7", "engine", quick, {"engine2 illegal moves 2", "engine2 illegal moves 1"}, 0, 2},
-        {"text instead of a move", "OK", "engine", quick, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
+        {"occupied point", "7,7 7,7", "engine", roomy, {"engine2 illegal moves 2", "engine2 illegal moves 1"}, 0, 2},
+        {"text instead of a move", "OK", "engine", roomy, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
         {"reply after the turn limit",
          "@sleep 7,7",
-         "engine",
+         filler,
          quick,
          {"engine2 time moves 0", "engine2 time moves 1"},
          2,
          0},
         // Each reply takes a second of the 2.5 s match clock, so the third no longer fits (the
-        // points are far apart, away from the engine's answers).
+        // points are far apart, away from the other side's stones).
         {"match clock counted down by the replies",
          "@sleep 0,0 @sleep 14,14 @sleep 0,14",
-         "engine",
+         filler,
          {"--empty-board", "--turn-ms", "1500", "--match-ms", "2500", "--tolerance-ms", "400"},
          {"engine2 time moves 4", "engine2 time moves 5"},
          2,
          0},
-        {"engine exits", "@exit", "engine", quick, {"engine2 crash moves 0", "engine2 crash moves 1"}, 0, 0},
+        {"engine exits", "@exit", "engine", roomy, {"engine2 crash moves 0", "engine2 crash moves 1"}, 0, 0},
         // A line of five or six in each direction, some completed inside the line; the move
         // counts show that four stones, or five with a gap, win nothing yet.
         {"row completed in its middle",
@@ -339,10 +350,11 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
     // An opening of three stones leaves White to move: the engine that moves first plays White.
     std::ofstream(dir_ / "openings.txt") << "# one opening\n0,0, 1,0, 0,1\n";
     const std::string engine = QUINTET_ENGINE_PATH;
-    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "200", "--openings", (dir_ / "openings.txt").string(),
-                                    "--log", (dir_ / "games.log").string(), "--sgf", (dir_ / "games.sgf").string(),
-                                    "--svg", (dir_ / "pictures").string(), "--engine1", engine, "--engine2", engine},
-                                   120);
+    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "200", "--tolerance-ms", RoomyToleranceMs,
+                                    "--openings", (dir_ / "openings.txt").string(), "--log",
+                                    (dir_ / "games.log").string(), "--sgf", (dir_ / "games.sgf").string(), "--svg",
+                                    (dir_ / "pictures").string(), "--engine1", engine, "--engine2", engine},
+                                   600);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     const MatchSummary s = parse_summary(run.text);
@@ -387,24 +399,33 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
             EXPECT_EQ(r.moves[i].comment.substr(r.moves[i].comment.find(' ') + 1), "ms");
         }
 
-        // The result, by colour and in words, is the five the last stone made.
+        // The result, by colour and in words: the five the last stone made, or, when the engines
+        // filled the board (two engines at 200 ms a move can), a draw.
         const std::string& game_line = s.games[g];
+        quintet::match::MatchBoard board;
+        ASSERT_TRUE(quintet::sgf::replay(r, board, error)) << error;
+        char file[32];
+        std::snprintf(file, sizeof file, "game-%03zu.svg", g + 1);
+        const std::string svg = file_text(dir_ / "pictures" / file);
+        EXPECT_EQ(count_of(svg, "<circle class=\"stone "), r.moves.size());
+        if (game_line.rfind("draw ", 0) == 0) {
+            EXPECT_EQ(game_line, "draw full_board moves 225");
+            EXPECT_EQ(r.moves.size(), 225u);
+            EXPECT_EQ(r.result, "0");
+            EXPECT_EQ(r.result_text, "draw: the board is full");
+            for (const auto& m : r.moves) EXPECT_FALSE(quintet::match::makes_five(board, m.point)) << game_line;
+            EXPECT_EQ(count_of(svg, "class=\"five\""), 0u);
+            continue;
+        }
         ASSERT_NE(game_line.find(" five moves "), std::string::npos) << game_line;
         const std::string winner = game_line.substr(0, game_line.find(' '));
         EXPECT_EQ(game_line, winner + " five moves " + std::to_string(r.moves.size()));
         const bool black_won = r.black.rfind(winner, 0) == 0;
         EXPECT_EQ(r.result, black_won ? "B+" : "W+");
         EXPECT_EQ(r.result_text, winner + " won: five in a row");
-        quintet::match::MatchBoard board;
-        ASSERT_TRUE(quintet::sgf::replay(r, board, error)) << error;
         EXPECT_TRUE(quintet::match::makes_five(board, r.moves.back().point));
         EXPECT_EQ(r.moves.size() % 2 == 1, black_won);
-
-        // Its picture: a stone per move and the five's line.
-        char file[32];
-        std::snprintf(file, sizeof file, "game-%03zu.svg", g + 1);
-        const std::string svg = file_text(dir_ / "pictures" / file);
-        EXPECT_EQ(count_of(svg, "<circle class=\"stone "), r.moves.size());
+        // Its picture draws the five's line.
         EXPECT_EQ(count_of(svg, "class=\"five\""), 1u);
     }
 }

@@ -32,7 +32,8 @@ std::string false_proofs(Position& pos) {
     if (proven_as(tt_find(pos.hash), WinScore)) found += " root";
     for (const ScoredMove& m : test::every_empty_point(pos)) {
         make_move(pos, m.move.x, m.move.y);
-        if (proven_as(tt_find(pos.hash), LossScore)) found += " " + std::to_string(m.move.x) + "," + std::to_string(m.move.y);
+        if (proven_as(tt_find(pos.hash), LossScore))
+            found += " " + std::to_string(m.move.x) + "," + std::to_string(m.move.y);
         undo_move(pos);
     }
     return found;
@@ -49,7 +50,8 @@ TEST(CutSearch, ALostPositionIsNeverClaimedWonAtAnyBudget) {
     for (const bool kept_tables : {false, true}) {
         test::fresh_engine_state();
         for (const int32_t budget_ms : budgets_ms) {
-            SCOPED_TRACE("budget " + std::to_string(budget_ms) + (kept_tables ? " ms, tables kept" : " ms, new tables"));
+            SCOPED_TRACE("budget " + std::to_string(budget_ms) +
+                         (kept_tables ? " ms, tables kept" : " ms, new tables"));
             if (!kept_tables) test::fresh_engine_state();
             set_turn_timeout(budget_ms + 170);
             Position pos;
