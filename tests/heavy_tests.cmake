@@ -11,31 +11,33 @@
 # no case shows up as a failing test instead of leaving the tests untagged.
 #
 # Kinds:
-#   browser      headless Chromium and the engines of its page: one browser at a time
-#                (RESOURCE_LOCK quintet_browser) on 2 processors
+#   browser      headless Chromium and the engines of its page: 2 processors
 #   match        engines playing each other, several processes at once: 2 processors, or n
 #                (games played at once)
 #   long_engine  long engine turns or searches that fill the tables: 1 processor
-# Each kind is started before the light tests (COST), so that a parallel run does not end with
-# one long test running alone. A test's TIMEOUT stays its own.
+# ctest runs a test only when that many of its -j slots are free (all of them, when it asks for
+# more than there are), so on two cores a browser test or a match runs beside nothing else.
+# Heavy tests start before the light ones (COST: browsers, the longest, first), or a test that
+# needs two free slots would wait until the light tests are done and end the run alone. A test's
+# TIMEOUT stays its own.
 function(quintet_heavy_test kind)
   cmake_parse_arguments(PARSE_ARGV 1 heavy "" "PROCESSORS;GTESTS;REGEX" "TESTS")
   if(kind STREQUAL "browser")
     set(processors 2)
-    set(extra RESOURCE_LOCK quintet_browser)
+    set(cost 3000)
   elseif(kind STREQUAL "match")
     set(processors 2)
-    set(extra "")
+    set(cost 2000)
   elseif(kind STREQUAL "long_engine")
     set(processors 1)
-    set(extra "")
+    set(cost 1000)
   else()
     message(FATAL_ERROR "quintet_heavy_test: unknown kind '${kind}' (browser, match or long_engine)")
   endif()
   if(heavy_PROCESSORS)
     set(processors ${heavy_PROCESSORS})
   endif()
-  set(properties PROCESSORS ${processors} COST 1000 ${extra})
+  set(properties PROCESSORS ${processors} COST ${cost})
 
   if(heavy_TESTS)
     set_tests_properties(${heavy_TESTS} PROPERTIES ${properties})

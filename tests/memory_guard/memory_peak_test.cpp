@@ -54,7 +54,7 @@ TEST_P(MemoryPeak, StaysUnderTheLimitAndAnswersAMove) {
     const PeakCase& c = GetParam();
     EngineProcess engine;
     std::string error;
-    ASSERT_TRUE(start_engine(engine, QUINTET_ENGINE_PATH, error)) << error;
+    ASSERT_TRUE(start_engine(engine, engine_path(), error)) << error;
     std::ostringstream session;
     session << "START " << c.size << "\nINFO timeout_turn " << TurnMs << "\n";
     if (c.max_memory != 0) session << "INFO max_memory " << c.max_memory << "\n";

@@ -70,7 +70,7 @@ std::string check_move(const std::string& line, const std::string& pattern, int 
 void run_case(const ProtocolCase& c) {
     EngineProcess engine;
     std::string error;
-    ASSERT_TRUE(start_engine(engine, QUINTET_ENGINE_PATH, error)) << error;
+    ASSERT_TRUE(start_engine(engine, engine_path(), error)) << error;
     // A short turn budget keeps every searched reply quick.
     ASSERT_TRUE(send_text(engine, "INFO timeout_turn 500\n", ReplyTimeoutMs));
 

@@ -41,7 +41,7 @@ struct Reply {
 std::vector<Reply> run_session(bool show_detail) {
     EngineProcess engine;
     std::string error;
-    EXPECT_TRUE(start_engine(engine, QUINTET_ENGINE_PATH, error)) << error;
+    EXPECT_TRUE(start_engine(engine, engine_path(), error)) << error;
     if (show_detail) {
         EXPECT_TRUE(send_text(engine, "INFO show_detail 1\n", ReplyTimeoutMs));
     }

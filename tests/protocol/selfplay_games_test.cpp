@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "engine_process.h"
 #include "match_board.h"
 #include "sgf.h"
 
@@ -116,10 +117,10 @@ protected:
 
 TEST_F(SelfplayGames, EngineAgainstItselfPlaysOnlyLegalTimelyMoves) {
     const std::string log = (dir_ / "games.log").string();
-    const RunOutput run = selfplay(
-        {"--games", "2", "--size", "15", "--turn-ms", "200", "--tolerance-ms", RoomyToleranceMs, "--opening-moves", "4",
-         "--seed", "7", "--log", log, "--engine1", QUINTET_ENGINE_PATH, "--engine2", QUINTET_ENGINE_PATH},
-        600);
+    const RunOutput run = selfplay({"--games", "2", "--size", "15", "--turn-ms", "200", "--tolerance-ms",
+                                    RoomyToleranceMs, "--opening-moves", "4", "--seed", "7", "--log", log, "--engine1",
+                                    quintet::test::engine_path(), "--engine2", quintet::test::engine_path()},
+                                   600);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     const MatchSummary s = parse_summary(run.text);
@@ -262,7 +263,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> options = c.options;
         const auto command = [&](const std::string& side) {
-            return side == "engine" ? QUINTET_ENGINE_PATH : scripted(side);
+            return side == "engine" ? quintet::test::engine_path() : scripted(side);
         };
         options.insert(options.end(),
                        {"--games", "2", "--engine1", command(c.engine1), "--engine2", command(c.engine2)});
@@ -278,7 +279,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
 }
 
 TEST_F(SelfplayGames, RejectsBadUsageWithStatusTwo) {
-    const std::string engine = QUINTET_ENGINE_PATH;
+    const std::string engine = quintet::test::engine_path();
     const std::vector<std::vector<std::string>> usages = {
         {"--engine1", engine},
         {"--games", "0", "--engine1", engine, "--engine2", engine},
@@ -349,7 +350,7 @@ std::vector<LoggedGame> read_log(const std::filesystem::path& path) {
 TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
     // An opening of three stones leaves White to move: the engine that moves first plays White.
     std::ofstream(dir_ / "openings.txt") << "# one opening\n0,0, 1,0, 0,1\n";
-    const std::string engine = QUINTET_ENGINE_PATH;
+    const std::string engine = quintet::test::engine_path();
     const RunOutput run = selfplay({"--games", "2", "--turn-ms", "200", "--tolerance-ms", RoomyToleranceMs,
                                     "--openings", (dir_ / "openings.txt").string(), "--log",
                                     (dir_ / "games.log").string(), "--sgf", (dir_ / "games.sgf").string(), "--svg",
@@ -528,7 +529,7 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
 }
 
 TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
-    const std::string engine = QUINTET_ENGINE_PATH;
+    const std::string engine = quintet::test::engine_path();
     const std::string bad = (dir_ / "bad.txt").string();
     std::ofstream(bad) << "0,0, 1,0\n9,0, 0,0\n";
     struct Usage {
