@@ -170,7 +170,7 @@ def main():
             {"kind": "engine", "engine": 0, "turn_ms": 1000}, {"kind": "engine", "engine": 0, "turn_ms": 1000}]})
         gid = state["id"]
         if not wait_until(lambda: len(call(base, "GET", f"/api/games/{gid}")[1]["moves"]) >= 3, 3 * STEP_S):
-            fail("the abandoned game did not get three moves")
+            fail(f"the game to abandon did not get three moves: {call(base, 'GET', f'/api/games/{gid}')[1]}")
         if len(children(proc.pid)) != 2:
             fail(f"two engines expected while the game runs, found {children(proc.pid)}")
         status, _ = call(base, "POST", f"/api/games/{gid}/abandon", {})
@@ -192,7 +192,7 @@ def main():
             return len(children(proc.pid)) == 1
         # The page polls until the engine is there, then falls silent.
         if not wait_until(polled_with_engine, STEP_S):
-            fail("the silent page's game started no engine")
+            fail(f"the silent page's game started no engine: the board runs {children(proc.pid)}")
         if not wait_until(lambda: not children(proc.pid), GRACE_MS / 1000 + STEP_S):
             fail(f"engines left after the page went silent: {children(proc.pid)}")
         waited = time.monotonic() - heard[0]
