@@ -48,8 +48,11 @@ RunOutput run_with_deadline(const std::vector<std::string>& argv, int deadline_s
 struct MatchSummary {
     bool found = false;  // the results line was there and well formed
     int wins1 = 0, wins2 = 0, draws = 0, late = 0, illegal = 0;
+    // Games lost on time, of both engines (the timing line). Unlike `late`, which also counts
+    // the replies past the turn's time but inside the tolerance, it says nothing of the load.
+    int time_losses = 0;
     long max_reply_ms = 0;
-    std::vector<std::string> games;  // "<winner> <reason> moves <n>" for each game line, in order
+    std::vector<std::string> games;  // "<why>: <who wins>, moves <n>" for each game line, in order
 };
 
 MatchSummary parse_summary(const std::string& text) {
@@ -66,6 +69,10 @@ MatchSummary parse_summary(const std::string& text) {
             s.found = std::sscanf(line.c_str(),
                                   "results: engine1 %d engine2 %d draws %d max_reply_ms %ld late_replies %d illegal %d",
                                   &s.wins1, &s.wins2, &s.draws, &s.max_reply_ms, &s.late, &s.illegal) == 6;
+        } else if (line.rfind("timing:", 0) == 0) {
+            for (size_t at = line.find(" time_losses "); at != std::string::npos;
+                 at = line.find(" time_losses ", at + 1))
+                s.time_losses += std::atoi(line.c_str() + at + 13);
         }
     }
     return s;
@@ -126,12 +133,12 @@ TEST_F(SelfplayGames, EngineAgainstItselfPlaysOnlyLegalTimelyMoves) {
     const MatchSummary s = parse_summary(run.text);
     ASSERT_TRUE(s.found) << run.text;
     EXPECT_EQ(s.illegal, 0) << run.text;
-    EXPECT_EQ(s.late, 0) << run.text;
+    EXPECT_EQ(s.time_losses, 0) << run.text;
     EXPECT_EQ(s.wins1 + s.wins2 + s.draws, 2) << run.text;
     ASSERT_EQ(s.games.size(), 2u) << run.text;
     for (const std::string& game : s.games) {
         SCOPED_TRACE(game);
-        const bool decided = game.find(" five ") != std::string::npos || game.find(" full_board ") != std::string::npos;
+        const bool decided = game.rfind("five in a row: ", 0) == 0 || game.rfind("the board is full: ", 0) == 0;
         EXPECT_TRUE(decided) << "a game ended other than by five in a row or a full board";
     }
 
@@ -168,8 +175,8 @@ struct JudgedCase {
     std::string engine1;  // replies of a scripted engine, or "engine" for the real one
     std::string engine2;
     std::vector<std::string> options;
-    std::vector<std::string> games;  // "<winner> <reason> moves <n>", engine1 first in game 1
-    int late;
+    std::vector<std::string> games;  // "<why>: <who wins>, moves <n>", engine1 first in game 1
+    int time_losses;
     int illegal;
 };
 
@@ -200,15 +207,36 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
     const std::vector<std::string> quick = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "400"};
     const std::vector<std::string> roomy = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "2000"};
     const JudgedCase cases[] = {
-        {"point off the board", "15,3", "engine", roomy, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
+        {"point off the board",
+         "15,3",
+         "engine",
+         roomy,
+         {"engine1 played an illegal move: engine2 wins, moves 0",
+          "engine1 played an illegal move: engine2 wins, moves 1"},
+         0,
+         2},
         // The engine opens at the centre, so the second game's 7,7 is taken too.
-        {"occupied point", "7,7 7,7", "engine", roomy, {"engine2 illegal moves 2", "engine2 illegal moves 1"}, 0, 2},
-        {"text instead of a move", "OK", "engine", roomy, {"engine2 illegal moves 0", "engine2 illegal moves 1"}, 0, 2},
+        {"occupied point",
+         "7,7 7,7",
+         "engine",
+         roomy,
+         {"engine1 played an illegal move: engine2 wins, moves 2",
+          "engine1 played an illegal move: engine2 wins, moves 1"},
+         0,
+         2},
+        {"text instead of a move",
+         "OK",
+         "engine",
+         roomy,
+         {"engine1 played an illegal move: engine2 wins, moves 0",
+          "engine1 played an illegal move: engine2 wins, moves 1"},
+         0,
+         2},
         {"reply after the turn limit",
          "@sleep 7,7",
          filler,
          quick,
-         {"engine2 time moves 0", "engine2 time moves 1"},
+         {"engine1 ran out of time: engine2 wins, moves 0", "engine1 ran out of time: engine2 wins, moves 1"},
          2,
          0},
         // Each reply takes a second of the 2.5 s match clock, so the third no longer fits (the
@@ -217,45 +245,51 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
          "@sleep 0,0 @sleep 14,14 @sleep 0,14",
          filler,
          {"--empty-board", "--turn-ms", "1500", "--match-ms", "2500", "--tolerance-ms", "400"},
-         {"engine2 time moves 4", "engine2 time moves 5"},
+         {"engine1 ran out of time: engine2 wins, moves 4", "engine1 ran out of time: engine2 wins, moves 5"},
          2,
          0},
-        {"engine exits", "@exit", "engine", roomy, {"engine2 crash moves 0", "engine2 crash moves 1"}, 0, 0},
+        {"engine exits",
+         "@exit",
+         "engine",
+         roomy,
+         {"engine1 crashed: engine2 wins, moves 0", "engine1 crashed: engine2 wins, moves 1"},
+         0,
+         0},
         // A line of five or six in each direction, some completed inside the line; the move
         // counts show that four stones, or five with a gap, win nothing yet.
         {"row completed in its middle",
          "3,7 4,7 6,7 7,7 5,7",
          filler,
          quick,
-         {"engine1 five moves 9", "engine1 five moves 10"},
+         {"five in a row: engine1 wins, moves 9", "five in a row: engine1 wins, moves 10"},
          0,
          0},
         {"column completed at its end",
          "7,3 7,4 7,5 7,6 7,7",
          filler,
          quick,
-         {"engine1 five moves 9", "engine1 five moves 10"},
+         {"five in a row: engine1 wins, moves 9", "five in a row: engine1 wins, moves 10"},
          0,
          0},
         {"diagonal from the corner",
          "0,0 1,1 3,3 4,4 2,2",
          filler,
          quick,
-         {"engine1 five moves 9", "engine1 five moves 10"},
+         {"five in a row: engine1 wins, moves 9", "five in a row: engine1 wins, moves 10"},
          0,
          0},
         {"six on the other diagonal",
          "9,1 8,2 6,4 5,5 4,6 7,3",
          filler,
          quick,
-         {"engine1 five moves 11", "engine1 five moves 12"},
+         {"five in a row: engine1 wins, moves 11", "five in a row: engine1 wins, moves 12"},
          0,
          0},
         {"full board without a five",
          fill_of_six(true),
          fill_of_six(false),
          {"--empty-board", "--size", "6", "--turn-ms", "300", "--tolerance-ms", "200"},
-         {"draw full_board moves 36", "draw full_board moves 36"},
+         {"the board is full: draw, moves 36", "the board is full: draw, moves 36"},
          0,
          0},
     };
@@ -273,7 +307,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         const MatchSummary s = parse_summary(run.text);
         ASSERT_TRUE(s.found) << run.text;
         EXPECT_EQ(s.games, c.games) << run.text;
-        EXPECT_EQ(s.late, c.late) << run.text;
+        EXPECT_EQ(s.time_losses, c.time_losses) << run.text;
         EXPECT_EQ(s.illegal, c.illegal) << run.text;
     }
 }
@@ -409,21 +443,21 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
         std::snprintf(file, sizeof file, "game-%03zu.svg", g + 1);
         const std::string svg = file_text(dir_ / "pictures" / file);
         EXPECT_EQ(count_of(svg, "<circle class=\"stone "), r.moves.size());
-        if (game_line.rfind("draw ", 0) == 0) {
-            EXPECT_EQ(game_line, "draw full_board moves 225");
+        if (game_line.rfind("the board is full: ", 0) == 0) {
+            EXPECT_EQ(game_line, "the board is full: draw, moves 225");
             EXPECT_EQ(r.moves.size(), 225u);
             EXPECT_EQ(r.result, "0");
-            EXPECT_EQ(r.result_text, "draw: the board is full");
+            EXPECT_EQ(r.result_text, "the board is full: draw");
             for (const auto& m : r.moves) EXPECT_FALSE(quintet::match::makes_five(board, m.point)) << game_line;
             EXPECT_EQ(count_of(svg, "class=\"five\""), 0u);
             continue;
         }
-        ASSERT_NE(game_line.find(" five moves "), std::string::npos) << game_line;
-        const std::string winner = game_line.substr(0, game_line.find(' '));
-        EXPECT_EQ(game_line, winner + " five moves " + std::to_string(r.moves.size()));
+        ASSERT_EQ(game_line.rfind("five in a row: ", 0), 0u) << game_line;
+        const std::string winner = game_line.substr(15, game_line.find(' ', 15) - 15);
+        EXPECT_EQ(game_line, "five in a row: " + winner + " wins, moves " + std::to_string(r.moves.size()));
         const bool black_won = r.black.rfind(winner, 0) == 0;
         EXPECT_EQ(r.result, black_won ? "B+" : "W+");
-        EXPECT_EQ(r.result_text, winner + " won: five in a row");
+        EXPECT_EQ(r.result_text, "five in a row: " + winner + " wins");
         EXPECT_TRUE(quintet::match::makes_five(board, r.moves.back().point));
         EXPECT_EQ(r.moves.size() % 2 == 1, black_won);
         // Its picture draws the five's line.
@@ -451,7 +485,7 @@ TEST_F(SelfplayGames, RecordsAFaultAsAWinForTheOtherColour) {
         EXPECT_EQ(records[g].black, expected[g][0]);
         EXPECT_EQ(records[g].result, expected[g][1]);
         EXPECT_EQ(records[g].result_text.rfind(
-                      "engine2 won: engine1 played an illegal move (replied \"15,3\", off the 15x15 board after ", 0),
+                      "engine1 played an illegal move: engine2 wins (replied \"15,3\", off the 15x15 board after ", 0),
                   0u)
             << records[g].result_text;
         std::string stones;
@@ -474,7 +508,8 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
     const OpeningsCase cases[] = {
         {"the built-in openings, by default", {}, 0, 0},
         {"the built-in openings, with a number of games", {"--games", "6"}, 6, 3},
-        {"a file's openings, round again for more games", {"--openings", two, "--games", "7"}, 7, 2},
+        // Round again, each opening is turned by 90 degrees: four openings in seven games.
+        {"a file's openings, round again for more games", {"--openings", two, "--games", "7"}, 7, 4},
     };
     for (const OpeningsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,8 +545,8 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
             ASSERT_EQ(games.size(), 7u);
             EXPECT_EQ(games[0].opening, (std::vector<std::string>{"7,7", "8,8"}));
             EXPECT_EQ(games[2].opening, (std::vector<std::string>{"6,7", "9,9", "7,9"}));
-            EXPECT_EQ(games[4].opening, games[0].opening);
-            EXPECT_EQ(games[6].opening, games[2].opening);
+            EXPECT_EQ(games[4].opening, (std::vector<std::string>{"7,7", "6,8"}));
+            EXPECT_EQ(games[6].opening, (std::vector<std::string>{"7,6", "5,9", "5,7"}));
         }
     }
 
@@ -532,6 +567,8 @@ TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
     const std::string engine = quintet::test::engine_path();
     const std::string bad = (dir_ / "bad.txt").string();
     std::ofstream(bad) << "0,0, 1,0\n9,0, 0,0\n";
+    const std::string empty = (dir_ / "empty.txt").string();
+    std::ofstream{empty};
     struct Usage {
         std::vector<std::string> options;
         std::string message;
@@ -540,6 +577,7 @@ TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
         {{"--openings", bad}, "selfplay: " + bad + ": line 2: stone 1 (9,0) is off the 15x15 board\n"},
         {{"--openings", (dir_ / "missing.txt").string()},
          "selfplay: cannot read " + (dir_ / "missing.txt").string() + "\n"},
+        {{"--openings", empty}, "selfplay: " + empty + " is empty\n"},
         {{"--openings", bad, "--opening-moves", "2"},
          "selfplay: --openings, --opening-moves and --empty-board do not go together\n"},
         {{"--size", "20"},

@@ -1,6 +1,7 @@
 // The match runner against stand-in engines that talk besides their moves, that cannot start,
 // that break down in a game, that must find a file beside themselves; and Ctrl-C, SIGTERM and
-// SIGHUP. After each run no engine process may be left.
+// SIGHUP (the results written so far kept, the JSON saying so). After each run no engine process
+// may be left.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,10 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "report_json.h"
 #include "selfplay_fixture.h"
 #include "sgf.h"
 
@@ -33,13 +36,28 @@ TEST_F(SelfplayMatch, EnginesThatTalkBesidesTheirMovesAreScoredNormally) {
     EXPECT_NE(run.out.find("\nforfeits: none\n"), std::string::npos) << run.out;
     const std::vector<std::string> games = game_lines(run.out);
     ASSERT_EQ(games.size(), 4u) << run.out;
-    for (const std::string& game : games) EXPECT_NE(ending_of(game).find(" five"), std::string::npos) << game;
+    for (const std::string& game : games) EXPECT_EQ(ending_of(game).rfind("five in a row: ", 0), 0u) << game;
 
-    // Their lines, start-up ones too, are in the log; each move's last MESSAGE is its comment.
+    // The log has both directions of the protocol, start-up too, and the engines' standard
+    // error; each move's last MESSAGE is its comment.
     const std::string logged = file_text(log);
-    for (const char* said : {"engine1 said: MESSAGE stand-in engine here", "engine2 said: DEBUG reading the protocol",
-                             "engine1 said: MESSAGE thinking about move 1", "engine2 said: DEBUG board read"})
-        EXPECT_NE(logged.find(said), std::string::npos) << said;
+    for (const char* said :
+         {"engine1 [0-9]+ ms > MESSAGE stand-in engine here", "engine2 [0-9]+ ms > DEBUG reading the protocol",
+          "engine1 [0-9]+ ms > MESSAGE thinking about move 1", "engine2 [0-9]+ ms > DEBUG board read",
+          "engine1 [0-9]+ ms < START 15", "engine2 [0-9]+ ms < INFO timeout_turn 2000",
+          "engine1 [0-9]+ ms < INFO max_memory 367001600", "engine2 [0-9]+ ms ! stand-in at move 2"})
+        EXPECT_TRUE(std::regex_search(logged, std::regex(said))) << said;
+    // On the runner's standard error, each line of theirs names the engine and the game.
+    for (int g = 1; g <= 4; ++g)
+        for (const char* engine : {"engine1", "engine2"})
+            EXPECT_NE(run.err.find(std::string("[")
+                                       .append(engine)
+                                       .append(", game ")
+                                       .append(std::to_string(g))
+                                       .append("] stand-in at move 1\n")),
+                      std::string::npos)
+                << run.err;
+    EXPECT_NE(run.err.find("[engine1, before the games] stand-in starting\n"), std::string::npos) << run.err;
     const auto records = read_sgf(sgf);
     ASSERT_EQ(records.size(), 4u);
     for (const auto& record : records) {
@@ -85,14 +103,16 @@ TEST_F(SelfplayMatch, AFaultDuringAGameForfeitsIt) {
         const char* name;
         std::string engine1;
         const char* ending;
+        const char* words;
         std::string detail;
         const char* result_code;  // engine2 wins as White in game 1 and as Black in game 2
     };
     const Case cases[] = {
-        {"crashes", stand_in("--crash-at 2 --spawn"), "crash",
+        {"crashes", stand_in("--crash-at 2 --spawn"), "crash", "engine1 crashed: engine2 wins",
          "engine1 was killed by signal 6 (SIGABRT) instead of replying", "F"},
-        {"hangs", stand_in("--hang-at 2 --spawn"), "time", "engine1 no reply within 3000 ms", "T"},
-        {"refuses", stand_in("--error-at 2"), "error",
+        {"hangs", stand_in("--hang-at 2 --spawn"), "time", "engine1 ran out of time: engine2 wins",
+         "engine1 no reply within 3000 ms", "T"},
+        {"refuses", stand_in("--error-at 2"), "error", "engine1 refused to move: engine2 wins",
          "engine1 answered the move request with \"ERROR no move from me\"", "F"},
     };
     for (const Case& c : cases) {
@@ -107,7 +127,7 @@ TEST_F(SelfplayMatch, AFaultDuringAGameForfeitsIt) {
         const std::vector<std::string> games = game_lines(run.out);
         ASSERT_EQ(games.size(), 2u) << run.out;
         for (const std::string& game : games) {
-            EXPECT_EQ(ending_of(game), std::string("engine2 ") + c.ending) << game;
+            EXPECT_EQ(ending_of(game), c.words) << game;
             EXPECT_NE(game.find("(" + c.detail + ")"), std::string::npos) << game;
         }
         EXPECT_NE(run.out.find(std::string("\nforfeits: engine1 ") + c.ending + " 2\n"), std::string::npos) << run.out;
@@ -133,10 +153,10 @@ TEST_F(SelfplayMatch, ASignalEndsTheMatchWithTheFinishedGamesWritten) {
         quintet::ChildProcess child;
         std::string error;
         std::vector<std::string> argv = {QUINTET_SELFPLAY_PATH};
-        const std::vector<std::string> options =
-            with_engines({"--games", "200", "--opening-moves", "3", "--concurrency", "2", "--turn-ms", "2000",
-                          "--tolerance-ms", "5000", "--sgf", out.string() + ".sgf", "--svg", (out / "svg").string()},
-                         stand_in("--seed 1 --delay-ms 10 --spawn"), stand_in("--seed 2 --delay-ms 10"));
+        const std::vector<std::string> options = with_engines(
+            {"--games", "200", "--opening-moves", "3", "--concurrency", "2", "--turn-ms", "2000", "--tolerance-ms",
+             "5000", "--sgf", out.string() + ".sgf", "--svg", (out / "svg").string(), "--json", out.string() + ".json"},
+            stand_in("--seed 1 --delay-ms 10 --spawn"), stand_in("--seed 2 --delay-ms 10"));
         argv.insert(argv.end(), options.begin(), options.end());
         ASSERT_TRUE(quintet::start_child(child, argv, {}, error)) << error;
         quintet::close_child_input(child);
@@ -163,6 +183,10 @@ TEST_F(SelfplayMatch, ASignalEndsTheMatchWithTheFinishedGamesWritten) {
         size_t pictures = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out / "svg")) ++pictures;
         EXPECT_EQ(pictures, counted);
+        const auto json = quintet::selfplay::Json::parse(file_text(out.string() + ".json"), nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        EXPECT_EQ(json["summary"]["state"], "interrupted");
+        EXPECT_EQ(json["games"].size(), counted);
         expect_no_engine_left(2 * (counted + 1));
     }
 }

@@ -41,12 +41,11 @@ inline std::vector<std::string> game_lines(const std::string& out) {
     return games;
 }
 
-// The word for how a game ended, e.g. "five", from "game 3/8: engine1 five moves ...".
+// Who won and why, e.g. "engine2 crashed: engine1 wins", from "game 3/8: engine2 crashed:
+// engine1 wins, moves 31 ...".
 inline std::string ending_of(const std::string& game_line) {
-    std::istringstream words(game_line.substr(game_line.find(": ") + 2));
-    std::string winner, ending;
-    words >> winner >> ending;
-    return winner + " " + ending;
+    const size_t start = game_line.find(": ") + 2;
+    return game_line.substr(start, game_line.find(", moves ", start) - start);
 }
 
 inline std::string file_text(const fs::path& path) {

@@ -1,5 +1,6 @@
-// The match runner's account of a match: games played at once coming out as if played one by
-// one, repeated games counted, the sequential test's decisions, and the openings it makes.
+// The match runner's account of a match: games played at once giving the games and files of
+// games played one by one, repeated games counted, the sequential test's decisions, and the
+// openings it makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,18 +27,27 @@ using namespace std::chrono_literals;
 
 // Reply times differ from run to run; everything else must not.
 std::string without_times(const std::string& text) {
-    static const std::regex times("[0-9]+ ms|max_reply_ms [0-9]+");
+    static const std::regex times("[0-9]+ ms|max_reply_ms [0-9]+|time_left [0-9]+");
     return std::regex_replace(text, times, "<time>");
 }
 
+// Each game's line, without the counts so far (which follow the order the games end in), in
+// game order; then the summary.
 std::vector<std::string> report_lines(const std::string& out) {
-    std::vector<std::string> lines;
-    for (const std::string& line : lines_of(out))
-        if (line.rfind("match:", 0) != 0) lines.push_back(without_times(line));
-    return lines;
+    std::vector<std::string> games, summary;
+    for (const std::string& line : lines_of(out)) {
+        if (line.rfind("match:", 0) == 0) continue;
+        if (line.rfind("game ", 0) == 0) games.push_back(without_times(line.substr(0, line.find(" | "))));
+        else summary.push_back(without_times(line));
+    }
+    const auto number = [](const std::string& line) { return std::stoi(line.substr(5)); };
+    std::sort(games.begin(), games.end(),
+              [&](const std::string& a, const std::string& b) { return number(a) < number(b); });
+    games.insert(games.end(), summary.begin(), summary.end());
+    return games;
 }
 
-TEST_F(SelfplayMatch, GamesPlayedAtOnceComeOutAsIfPlayedOneByOne) {
+TEST_F(SelfplayMatch, GamesPlayedAtOnceAreTheGamesPlayedOneByOne) {
     struct Output {
         std::vector<std::string> report;
         std::string log, sgf;
@@ -100,10 +110,16 @@ TEST_F(SelfplayMatch, TheSequentialTestStopsWhenItKnows) {
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("): H1 accepted (elo1)\n"), std::string::npos) << run.out;
     EXPECT_LE(game_lines(run.out).size(), 60u);
-    // The decision came with the pair that crossed the bound, and nothing after it counted.
+    // The decision came with the game that closed the pair that crossed the bound, and
+    // nothing after it counted (games end in any order, so a game of a pair not yet closed
+    // may have come before it).
     const std::vector<std::string> games = game_lines(run.out);
     ASSERT_FALSE(games.empty());
-    EXPECT_EQ(games.size() % 2, 0u);
+    const auto llr = [](const std::string& line) { return std::stod(line.substr(line.rfind(" llr ") + 5)); };
+    for (size_t i = 0; i < games.size(); ++i) {
+        if (i + 1 < games.size()) EXPECT_LT(llr(games[i]), 2.944) << games[i];
+        else EXPECT_GE(llr(games[i]), 2.944) << games[i];
+    }
     EXPECT_NE(run.out.find("\ngames: " + std::to_string(games.size()) + " ("), std::string::npos) << run.out;
 
     // Two engines of one strength (a seed apart) never accept H1 in a short seeded run.

@@ -5,7 +5,8 @@
 //                         of the position and --seed, so the same position gets the same
 //                         move; random: any empty point, by the same hash
 //   --seed S              mixed into the hash
-//   --chatty              MESSAGE and DEBUG lines at start-up and before every move
+//   --chatty              MESSAGE and DEBUG lines at start-up and before every move, and a
+//                         line on standard error at start-up and at every move
 //   --start error|exit|hang|abort  answer START with ERROR, exit 3, hang, or abort
 //   --error-at N          answer the N-th move request with ERROR
 //   --crash-at N          abort at the N-th move request
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     if (s.chatty) {
         say("MESSAGE stand-in engine here");
         say("DEBUG reading the protocol");
+        std::cerr << "stand-in starting" << std::endl;
     }
     cells.assign(static_cast<size_t>(size * size), 0);
     int requests = 0;
@@ -194,6 +196,7 @@ int main(int argc, char** argv) {
         if (s.chatty) {
             say("MESSAGE thinking about move " + std::to_string(requests));
             say("DEBUG board read");
+            std::cerr << "stand-in at move " << requests << std::endl;
         }
         if (requests == s.crash_at) std::abort();
         if (requests == s.hang_at) hang();

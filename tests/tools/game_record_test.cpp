@@ -1,6 +1,7 @@
 // A refereed game as a game record: the engines named by the colour they played whatever the
 // opening's length and who moved first, the result by colour and in words, and a record that
-// reads back from SGF to the runner's own final position.
+// reads back from SGF to the runner's own final position, with the game's date, event, name
+// and rule.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,8 @@ namespace quintet::selfplay {
 namespace {
 
 const std::string Players[2] = {"engine1 (pbrain-quintet)", "engine2 (other)"};
+const RecordHeading Heading{
+    {"engine1", "engine2"}, "2025-06-01", "selfplay round-robin of 3 engines", "game 12, engine1 vs engine2"};
 
 // Distinct points near the centre; a game takes its opening and then its moves from the front.
 const std::vector<Point> Points = {{7, 7}, {8, 7}, {7, 8}, {6, 6}, {9, 9}, {5, 5}, {8, 9}, {10, 10}, {6, 8}, {4, 4}};
@@ -43,29 +46,30 @@ struct RecordCase {
 TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
     const RecordCase cases[] = {
         {"no opening, engine1 first", played(0, 0, 9, 0, Ending::Five), "engine1 (pbrain-quintet)", "B+",
-         "engine1 won: five in a row"},
+         "five in a row: engine1 wins"},
         // An odd opening leaves White to move: the engine that moves first plays White.
         {"three stones, engine1 first", played(3, 0, 7, 0, Ending::Five), "engine2 (other)", "W+",
-         "engine1 won: five in a row"},
+         "five in a row: engine1 wins"},
         {"four stones, engine2 first, engine2 illegal",
          played(4, 1, 3, 0, Ending::Illegal, "replied \"15,3\", off the 15x15 board after 3 ms"), "engine2 (other)",
-         "W+F", "engine1 won: engine2 played an illegal move (replied \"15,3\", off the 15x15 board after 3 ms)"},
+         "W+F", "engine2 played an illegal move: engine1 wins (replied \"15,3\", off the 15x15 board after 3 ms)"},
         {"three stones, engine2 first, board full", played(3, 1, 6, -1, Ending::FullBoard), "engine1 (pbrain-quintet)",
-         "0", "draw: the board is full"},
+         "0", "the board is full: draw"},
+        {"three stones, engine2 first, adjudicated", played(3, 1, 6, -1, Ending::DrawAfter), "engine1 (pbrain-quintet)",
+         "0", "adjudicated at 9 moves: draw"},
         {"no opening, engine2 first, engine1 late", played(0, 1, 4, 1, Ending::Time, "no reply within 1300 ms"),
-         "engine2 (other)", "B+T", "engine2 won: engine1 ran out of time (no reply within 1300 ms)"},
+         "engine2 (other)", "B+T", "engine1 ran out of time: engine2 wins (no reply within 1300 ms)"},
         {"engine2 refuses", played(2, 0, 5, 0, Ending::Error, "answered the move request with \"ERROR\""),
          "engine1 (pbrain-quintet)", "B+F",
-         "engine1 won: engine2 refused to move (answered the move request with \"ERROR\")"},
+         "engine2 refused to move: engine1 wins (answered the move request with \"ERROR\")"},
         {"engine2 exits", played(1, 1, 2, 0, Ending::Crash, "exited with status 0 instead of replying"),
-         "engine1 (pbrain-quintet)", "B+F",
-         "engine1 won: engine2 stopped during the game (exited with status 0 instead of replying)"},
+         "engine1 (pbrain-quintet)", "B+F", "engine2 crashed: engine1 wins (exited with status 0 instead of replying)"},
         {"engine1 does not start", played(2, 0, 0, 1, Ending::NoStart, "answered START with \"ERROR\""),
-         "engine1 (pbrain-quintet)", "W+F", "engine2 won: engine1 did not start (answered START with \"ERROR\")"},
+         "engine1 (pbrain-quintet)", "W+F", "engine1 did not start: engine2 wins (answered START with \"ERROR\")"},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const sgf::GameRecord record = game_record(c.game, 15, Players);
+        const sgf::GameRecord record = game_record(c.game, MatchConfig{}, Players, Heading);
         EXPECT_EQ(record.black, c.black);
         EXPECT_EQ(record.white, Players[record.black == Players[0] ? 1 : 0]);
         EXPECT_EQ(record.result, c.result);
@@ -95,6 +99,11 @@ TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
         EXPECT_EQ(read[0].black, c.black);
         EXPECT_EQ(read[0].result, c.result);
         EXPECT_EQ(read[0].result_text, c.text);
+        // Where the game belongs, and the rule it was judged by.
+        EXPECT_EQ(read[0].date, "2025-06-01");
+        EXPECT_EQ(read[0].event, "selfplay round-robin of 3 engines");
+        EXPECT_EQ(read[0].game_name, "game 12, engine1 vs engine2");
+        EXPECT_EQ(read[0].rule, "freestyle");
         match::MatchBoard replayed;
         ASSERT_TRUE(sgf::replay(read[0], replayed, error)) << error;
         EXPECT_EQ(replayed.cells, runner.cells);

@@ -1,5 +1,6 @@
-// Openings files: offsets from the centre read as points, comments and blank lines skipped,
-// every kind of bad line refused with its line number; and the built-in openings are sound.
+// Openings files: offsets from the centre and letters with rows read as points, comments and
+// blank lines skipped, every kind of bad line refused with its line number; the board's eight
+// symmetries; and the built-in openings are sound.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -32,6 +33,22 @@ TEST(Openings, OffsetsFromTheCentreInTheirOrder) {
     EXPECT_EQ(pairs_of(openings[0]), (P{{3, 3}, {0, 5}}));
 }
 
+TEST(Openings, LettersAndRowsFromTheBottomLeft) {
+    // h8 is the centre of 15x15; rows count up from the bottom, so h9 is above it (y 6).
+    std::vector<Opening> openings;
+    std::string error;
+    ASSERT_TRUE(parse_openings("h8i9j10\nH8 I9, j10\n\na15 o1\n0,-1, 1,1", 15, openings, error)) << error;
+    using P = std::vector<std::pair<int, int>>;
+    ASSERT_EQ(openings.size(), 4u);
+    EXPECT_EQ(pairs_of(openings[0]), (P{{7, 7}, {8, 6}, {9, 5}}));
+    EXPECT_EQ(pairs_of(openings[1]), pairs_of(openings[0]));
+    EXPECT_EQ(pairs_of(openings[2]), (P{{0, 0}, {14, 14}}));
+    EXPECT_EQ(pairs_of(openings[3]), (P{{7, 6}, {8, 8}}));
+    // On a 20x20 board the same letters are other points.
+    ASSERT_TRUE(parse_openings("h8", 20, openings, error)) << error;
+    EXPECT_EQ(pairs_of(openings[0]), (P{{7, 12}}));
+}
+
 TEST(Openings, BadLinesAreRefusedWithTheirNumber) {
     struct Bad {
         const char* text;
@@ -48,6 +65,14 @@ TEST(Openings, BadLinesAreRefusedWithTheirNumber) {
         {"0,0, 0,-8", "line 1: stone 2 (0,-8) is off the 15x15 board"},
         {"0,0, 1,1, 0,0", "line 1: stone 3 (0,0) is on a point given before"},
         {"0,0, 0,1, 1,0, 1,1, 2,0, 2,1, 3,0, 3,1, -1,0", "line 1: stone 9 (-1,0) makes five in a row"},
+        {"h8 i", "line 1: \"i\" has no row number"},
+        // A line is one notation or the other, as its first character says.
+        {"-1,0, a1", "line 1: \"a1\" is not a whole number"},
+        {"h8 7,7", "line 1: \"7\" is not a column letter"},
+        {"h8 p8", "line 1: stone 2 (p8) is off the 15x15 board"},
+        {"h8 h0", "line 1: stone 2 (h0) is off the 15x15 board"},
+        {"h8 h16", "line 1: stone 2 (h16) is off the 15x15 board"},
+        {"h8 i9 h8", "line 1: stone 3 (h8) is on a point given before"},
         {"# nothing\n\n", "no opening in the file"},
         {"", "no opening in the file"},
     };
@@ -57,6 +82,39 @@ TEST(Openings, BadLinesAreRefusedWithTheirNumber) {
         std::string error;
         EXPECT_FALSE(parse_openings(c.text, 15, openings, error));
         EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Openings, TheBoardsSymmetriesMapEveryStone) {
+    using P = std::vector<std::pair<int, int>>;
+    // (8,7) is right of the centre of 15x15 and (7,5) two above it.
+    const Opening opening = {{8, 7}, {7, 5}};
+    const P images[Symmetries] = {
+        {{8, 7}, {7, 5}}, {{7, 8}, {9, 7}}, {{6, 7}, {7, 9}}, {{7, 6}, {5, 7}},
+        {{6, 7}, {7, 5}}, {{8, 7}, {7, 9}}, {{7, 8}, {5, 7}}, {{7, 6}, {9, 7}},
+    };
+    for (int s = 0; s < Symmetries; ++s) {
+        SCOPED_TRACE(symmetry_name(s));
+        EXPECT_EQ(pairs_of(transformed(opening, 15, s)), images[s]);
+    }
+    // On an even board the centre is between points, and every image stays on the board.
+    EXPECT_EQ(pairs_of(transformed({{0, 0}, {3, 1}}, 6, 1)), (P{{5, 0}, {4, 3}}));
+    EXPECT_EQ(pairs_of(transformed({{0, 0}, {3, 1}}, 6, 2)), (P{{5, 5}, {2, 4}}));
+
+    // An opening that a symmetry leaves as it is has fewer distinct images.
+    struct Case {
+        Opening opening;
+        std::vector<int> symmetries;
+    };
+    const Case cases[] = {
+        {{{7, 7}}, {0}},
+        {{{7, 7}, {8, 8}}, {0, 1, 2, 3}},
+        {{{7, 7}, {8, 7}}, {0, 1, 2, 3}},
+        {{{8, 7}, {7, 5}}, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(pairs_of(c.opening)));
+        EXPECT_EQ(distinct_symmetries(c.opening, 15), c.symmetries);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "search/alpha_beta.h"
 #include "search/search_tables.h"
 #include "search/weights.h"
+#include "stop_signal.h"
 #include "threats/threat_search.h"
 #include "tool_support.h"
 
@@ -92,7 +93,7 @@ std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request,
     static Position pos;
     const int64_t draws = 1000 * static_cast<int64_t>(request.count);
     int64_t tried = 0;
-    for (; tried < draws && static_cast<int>(kept.size()) < request.count; ++tried) {
+    for (; tried < draws && static_cast<int>(kept.size()) < request.count && !stop_requested(); ++tried) {
         if (tried % 10 == 0)
             progress << "make-openings: " << kept.size() << " of " << request.count << " kept, " << tried << " tried\n"
                      << std::flush;
@@ -142,6 +143,9 @@ std::string openings_file(int size, const OpeningsRequest& request, uint64_t see
     text += "# In each the threat search finds no forced win for either side, and the search scores the side\n";
     text += "# to move within " + std::to_string(request.bound) + " (the mean of depths " +
             std::to_string(request.depth) + " and " + std::to_string(request.depth + 1) + ").\n";
+    if (static_cast<int>(openings.size()) < request.count)
+        text += "# " + std::to_string(openings.size()) + " of the " + std::to_string(request.count) +
+                " asked for: the search stopped before it found more.\n";
     for (const MadeOpening& opening : openings) {
         std::string line;
         for (const Point p : opening.stones) {

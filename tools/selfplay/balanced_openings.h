@@ -20,7 +20,8 @@ struct MadeOpening {
 // the side to move (the mean of two depths, which cancels the search's lean towards the side
 // that moves last); none alike under the board's turns and reflections. Says how far it has
 // come on `progress`. Fewer than asked when the draws run out (a thousand a wanted opening).
-// Uses the engine library's process-wide tables: one call at a time.
+// Stops early, with those found, once a stop is asked for (stop_signal.h). Uses the engine
+// library's process-wide tables: one call at a time.
 std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request, uint64_t seed, std::ostream& progress);
 
 // The openings as an openings file, with a heading that says how they were made.

@@ -3,15 +3,13 @@
 namespace quintet::selfplay {
 namespace {
 
-const char* engine_name(int engine) { return engine == 0 ? "engine1" : "engine2"; }
-
 // What the loser did, by how the game ended.
 const char* fault_text(Ending ending) {
     switch (ending) {
         case Ending::Time: return "ran out of time";
         case Ending::Illegal: return "played an illegal move";
         case Ending::Error: return "refused to move";
-        case Ending::Crash: return "stopped during the game";
+        case Ending::Crash: return "crashed";
         case Ending::NoStart: return "did not start";
         default: return "lost";
     }
@@ -19,7 +17,7 @@ const char* fault_text(Ending ending) {
 
 // SGF's RE: the winner's colour, T for a loss on time, F for any other fault; 0 for a draw.
 std::string result_code(const GameResult& game, int black) {
-    if (game.winner < 0) return game.ending == Ending::FullBoard ? "0" : "";
+    if (game.winner < 0) return game.ending == Ending::FullBoard || game.ending == Ending::DrawAfter ? "0" : "";
     std::string code = game.winner == black ? "B+" : "W+";
     if (game.ending == Ending::Time) return code + "T";
     return game.ending == Ending::Five ? code : code + "F";
@@ -29,30 +27,43 @@ std::string result_code(const GameResult& game, int black) {
 
 int black_engine(const GameResult& game) { return game.opening.size() % 2 == 0 ? game.first : 1 - game.first; }
 
-std::string result_text(const GameResult& game) {
+std::string result_words(const GameResult& game, const std::string (&labels)[2]) {
     std::string text;
     if (game.ending == Ending::Interrupted) {
-        text = "unfinished: the match stopped";
+        text = "the match stopped: unfinished";
+    } else if (game.ending == Ending::FullBoard) {
+        text = "the board is full: draw";
+    } else if (game.ending == Ending::DrawAfter) {
+        text = "adjudicated at " + std::to_string(game.stones) + " moves: draw";
     } else if (game.winner < 0) {
-        text = game.ending == Ending::FullBoard ? "draw: the board is full" : "no result: neither engine started";
+        text = "neither engine started: no result";
     } else if (game.ending == Ending::Five) {
-        text = std::string(engine_name(game.winner)) + " won: five in a row";
+        text = "five in a row: " + labels[game.winner] + " wins";
     } else {
-        text = std::string(engine_name(game.winner)) + " won: " + engine_name(1 - game.winner) + " " +
-               fault_text(game.ending);
+        text = labels[1 - game.winner] + " " + fault_text(game.ending) + ": " + labels[game.winner] + " wins";
     }
+    return text;
+}
+
+std::string result_text(const GameResult& game, const std::string (&labels)[2]) {
+    std::string text = result_words(game, labels);
     if (!game.detail.empty()) text += " (" + game.detail + ")";
     return text;
 }
 
-sgf::GameRecord game_record(const GameResult& game, int size, const std::string (&players)[2]) {
+sgf::GameRecord game_record(const GameResult& game, const MatchConfig& config, const std::string (&players)[2],
+                            const RecordHeading& heading) {
     sgf::GameRecord record;
-    record.size = size;
+    record.size = config.size;
     const int black = black_engine(game);
     record.black = players[black];
     record.white = players[1 - black];
     record.result = result_code(game, black);
-    record.result_text = result_text(game);
+    record.result_text = result_text(game, heading.labels);
+    record.date = heading.date;
+    record.event = heading.event;
+    record.game_name = heading.game_name;
+    record.rule = config.rule_name;
     for (const Point p : game.opening) record.moves.push_back(sgf::RecordMove{p, true, "opening"});
     for (const MoveRecord& m : game.moves) {
         std::string comment = std::to_string(m.reply_ms) + " ms";

@@ -14,12 +14,13 @@ namespace {
 
 using Clock = ChildClock;
 
-constexpr int StartReplyMs = 5000;   // START may come before the engine has built its tables
-constexpr int ReapGraceMs = 1000;    // after END, before the engine's process group is killed
-constexpr int ExitWaitMs = 1000;     // after an engine's output ends, to learn how it ended
-constexpr size_t MaxRemarks = 5000;  // an engine's lines besides its answers kept for the log, a game
-constexpr size_t NoteBytes = 120;    // of a MESSAGE line in a move's record
-constexpr size_t QuoteBytes = 80;    // of a reply quoted in a forfeit's reason
+constexpr int StartReplyMs = 5000;       // START may come before the engine has built its tables
+constexpr int ReapGraceMs = 1000;        // after END, before the engine's process group is killed
+constexpr int ExitWaitMs = 1000;         // after an engine's output ends, to learn how it ended
+constexpr int StderrSliceMs = 100;       // how often a wait passes on what an engine wrote to stderr
+constexpr size_t MaxTranscript = 20000;  // lines kept for the log, a game
+constexpr size_t NoteBytes = 120;        // of a MESSAGE line in a move's record
+constexpr size_t QuoteBytes = 80;        // of a reply quoted in a forfeit's reason
 
 int64_t elapsed_ms(Clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
@@ -27,11 +28,11 @@ int64_t elapsed_ms(Clock::time_point since) {
 
 Clock::time_point after_ms(int64_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
-ChildOptions engine_options(const MatchConfig& config, int engine) {
+ChildOptions engine_options(const MatchConfig& config, const EngineSpec& engine) {
     ChildOptions options;
-    options.stderr_to = ChildStderr::Inherit;  // an engine's stderr goes to the runner's
-    options.strip_cr = true;                   // replies are compared without a trailing '\r'
-    options.working_dir = config.engine_dir[engine].empty() ? nullptr : config.engine_dir[engine].c_str();
+    options.stderr_to = ChildStderr::Pipe;  // passed on line by line, labelled
+    options.strip_cr = true;                // replies are compared without a trailing '\r'
+    options.working_dir = engine.dir.empty() ? nullptr : engine.dir.c_str();
     options.wake_fd = config.wake_fd;
     return options;
 }
@@ -69,82 +70,122 @@ std::string exit_text(ChildProcess& child) {
 
 enum class Answer { Line, Timeout, Closed, Stopped };
 
-struct Game {
+// The engines of a game or of the check, with what passes between them and the runner.
+struct Link {
     const MatchConfig& config;
-    GameResult& result;
-    ChildProcess engines[2];
+    const std::function<void(int, const std::string&)>& on_stderr;
+    std::vector<ChildProcess> children;
+    std::vector<TranscriptLine>* transcript = nullptr;  // none for the check
+    size_t* dropped = nullptr;
+    Clock::time_point began = Clock::now();
 
-    void remark(int engine, const std::string& text) {
-        if (result.remarks.size() >= MaxRemarks) {
-            ++result.remarks_dropped;
+    void note(int engine, char direction, std::string_view text) {
+        if (transcript == nullptr) return;
+        if (transcript->size() >= MaxTranscript) {
+            ++*dropped;
             return;
         }
-        result.remarks.push_back(EngineRemark{result.moves.size(), engine, text});
+        transcript->push_back(TranscriptLine{engine, direction, elapsed_ms(began), std::string(text)});
     }
 
-    // The engine's next line that is not a remark, the remarks on the way kept (the text of
-    // the last MESSAGE in `message`, when given).
+    // The complete lines of the engine's standard error so far (all of it at the end).
+    void pass_stderr(int engine, bool all = false) {
+        std::string& text = children[static_cast<size_t>(engine)].err_text;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            note(engine, '!', line);
+            if (on_stderr) on_stderr(engine, line);
+        }
+        text.erase(0, start);
+        if (all && !text.empty()) {
+            note(engine, '!', text);
+            if (on_stderr) on_stderr(engine, text);
+            text.clear();
+        }
+    }
+
+    bool send(int engine, const std::string& text, Clock::time_point deadline) {
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            note(engine, '<', std::string_view(text).substr(start, end - start));
+        return write_to_child(children[static_cast<size_t>(engine)], text, deadline);
+    }
+
+    // The engine's next line that is not a remark (the text of the last MESSAGE in
+    // `message`, when given); what it writes to stderr meanwhile is passed on as it comes.
     Answer read_answer(int engine, Clock::time_point deadline, std::string& line, std::string* message = nullptr) {
+        ChildProcess& child = children[static_cast<size_t>(engine)];
         for (;;) {
-            const ChildRead r = read_child_line(engines[engine], line, deadline);
+            const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(StderrSliceMs));
+            const ChildRead r = read_child_line(child, line, slice);
+            pass_stderr(engine);
             if (r == ChildRead::Closed) return Answer::Closed;
-            if (r == ChildRead::Timeout) return stop_requested() ? Answer::Stopped : Answer::Timeout;
+            if (r == ChildRead::Timeout) {
+                if (stop_requested()) return Answer::Stopped;
+                if (Clock::now() >= deadline) return Answer::Timeout;
+                continue;
+            }
+            note(engine, '>', line);
             if (!is_remark(line)) return Answer::Line;
             if (message != nullptr && starts_with_word(line, "MESSAGE"))
                 *message = line.substr(std::min<size_t>(8, line.size()));
-            remark(engine, line);
         }
     }
 
     // What came while nothing was asked answers nothing: a remark, whatever it says.
     void drain(int engine) {
         std::string line;
-        while (read_child_line(engines[engine], line, after_ms(1)) == ChildRead::Line) remark(engine, line);
+        while (read_child_line(children[static_cast<size_t>(engine)], line, after_ms(1)) == ChildRead::Line)
+            note(engine, '>', line);
+        pass_stderr(engine);
     }
 
-    void lose(int engine, Ending ending, std::string detail) {
-        result.winner = 1 - engine;
-        result.ending = ending;
-        result.detail = std::move(detail);
+    void stop_all() {
+        stop_children(children, "END\n", ReapGraceMs);
+        for (size_t e = 0; e < children.size(); ++e) pass_stderr(static_cast<int>(e), true);
     }
 };
 
 // Why an engine did not answer START with OK; "" when it did.
-std::string start_problem(Game& game, int engine, Answer answer, const std::string& line, int wait_ms) {
+std::string start_problem(ChildProcess& child, Answer answer, const std::string& line, int wait_ms) {
     switch (answer) {
         case Answer::Line: return line == "OK" ? "" : "answered START with " + quoted(line);
         case Answer::Timeout: return "did not answer START within " + std::to_string(wait_ms) + " ms";
-        case Answer::Closed: return exit_text(game.engines[engine]) + " before answering START";
+        case Answer::Closed: return exit_text(child) + " before answering START";
         case Answer::Stopped: return "stopped";
     }
     return "";
 }
 
-// Starts both engines and sends START to each before either answer is awaited, so that
-// their start-ups overlap. The reasons an engine did not start, "" for one that did;
-// `stopped` when the match stopped meanwhile.
-void start_both(Game& game, std::string (&problems)[2], bool& stopped) {
-    const MatchConfig& config = game.config;
-    bool started[2] = {};
-    for (int e = 0; e < 2; ++e) {
+// Starts every engine and sends START to each before any answer is awaited, so that their
+// start-ups overlap. The reasons an engine did not start, "" for one that did; `stopped` when
+// the match stopped meanwhile.
+std::vector<std::string> start_all(Link& link, const std::vector<const EngineSpec*>& engines, bool& stopped) {
+    const MatchConfig& config = link.config;
+    std::vector<std::string> problems(engines.size());
+    std::vector<bool> started(engines.size());
+    link.children.resize(engines.size());
+    for (size_t e = 0; e < engines.size(); ++e) {
         std::string error;
-        started[e] = start_child(game.engines[e], config.engine_argv[e], engine_options(config, e), error);
+        started[e] = start_child(link.children[e], engines[e]->argv, engine_options(config, *engines[e]), error);
         if (!started[e]) {
             problems[e] = "could not be started (" + error + ")";
             continue;
         }
-        write_to_child(game.engines[e], "START " + std::to_string(config.size) + "\n", after_ms(StartReplyMs));
+        link.send(static_cast<int>(e), "START " + std::to_string(config.size) + "\n", after_ms(StartReplyMs));
     }
     const int wait_ms = std::max(StartReplyMs, config.tolerance_ms);
     const auto deadline = after_ms(wait_ms);
     stopped = false;
-    for (int e = 0; e < 2; ++e) {
+    for (size_t e = 0; e < engines.size(); ++e) {
         if (!started[e]) continue;
         std::string line;
-        const Answer answer = game.read_answer(e, deadline, line);
+        const Answer answer = link.read_answer(static_cast<int>(e), deadline, line);
         stopped = stopped || answer == Answer::Stopped;
-        problems[e] = start_problem(game, e, answer, line, wait_ms);
+        problems[e] = start_problem(link.children[e], answer, line, wait_ms);
     }
+    return problems;
 }
 
 // The whole game so far, coded from the point of view of the engine about to move:
@@ -174,29 +215,43 @@ std::string illegal_reason(const std::string& line, const MatchBoard& board, Poi
     return ", which is not a move";
 }
 
+struct Game {
+    Link& link;
+    GameResult& result;
+    const EngineSpec* const (&engines)[2];
+
+    void lose(int side, Ending ending, std::string detail) {
+        result.winner = 1 - side;
+        result.ending = ending;
+        result.detail = std::move(detail);
+    }
+};
+
 void play_moves(Game& game, MatchBoard& board) {
-    const MatchConfig& config = game.config;
+    const MatchConfig& config = game.link.config;
     GameResult& result = game.result;
-    int64_t time_left[2] = {config.match_ms, config.match_ms};
+    int64_t time_left[2] = {game.engines[0]->game_ms, game.engines[1]->game_ms};
     bool in_step[2] = {};
-    const bool match_clock = config.match_ms > 0;
     for (int mover = result.first;; mover = 1 - mover) {
-        game.drain(mover);
+        const EngineSpec& spec = *game.engines[mover];
+        SideTiming& timing = result.timing[mover];
+        const bool game_clock = spec.game_ms > 0;
+        game.link.drain(mover);
         std::string request;
-        if (match_clock) request = "INFO time_left " + std::to_string(time_left[mover]) + "\n";
+        if (game_clock) request = "INFO time_left " + std::to_string(time_left[mover]) + "\n";
         request += move_request(board, in_step[mover]);
         in_step[mover] = true;
 
-        // Whichever clock runs out first sets the deadline; the tolerance covers the
+        // Whichever clock runs out first sets the budget; the tolerance covers the
         // scheduling and pipe delays that the measurement includes.
-        const int64_t allowed = match_clock ? std::min<int64_t>(config.turn_ms, time_left[mover]) : config.turn_ms;
-        const int64_t limit_ms = allowed + config.tolerance_ms;
-        const bool match_limit = match_clock && time_left[mover] < config.turn_ms;
-        ChildProcess& engine = game.engines[mover];
-        if (!write_to_child(engine, request, after_ms(limit_ms))) {
+        const int64_t budget = game_clock ? std::min<int64_t>(spec.turn_ms, time_left[mover]) : spec.turn_ms;
+        const int64_t limit_ms = budget + config.tolerance_ms;
+        const bool clock_limit = game_clock && time_left[mover] < spec.turn_ms;
+        ChildProcess& engine = game.link.children[static_cast<size_t>(mover)];
+        if (!game.link.send(mover, request, after_ms(limit_ms))) {
             if (stop_requested()) return;
             if (engine.in_fd >= 0 && !engine.out_closed) {
-                ++result.late_replies;
+                timing.time_losses = 1;
                 game.lose(mover, Ending::Time, "did not read its input within " + std::to_string(limit_ms) + " ms");
             } else {
                 game.lose(mover, Ending::Crash, exit_text(engine) + " instead of reading a move request");
@@ -205,21 +260,23 @@ void play_moves(Game& game, MatchBoard& board) {
         }
         const auto asked = Clock::now();
         std::string line, message;
-        const Answer answer = game.read_answer(mover, asked + std::chrono::milliseconds(limit_ms), line, &message);
+        const Answer answer = game.link.read_answer(mover, asked + std::chrono::milliseconds(limit_ms), line, &message);
         const int64_t reply_ms = elapsed_ms(asked);
         if (answer == Answer::Stopped) return;
         if (answer == Answer::Closed) {
             game.lose(mover, Ending::Crash, exit_text(engine) + " instead of replying");
             return;
         }
-        result.max_reply_ms = std::max(result.max_reply_ms, reply_ms);
+        timing.max_reply_ms = std::max(timing.max_reply_ms, reply_ms);
+        timing.used_ms += reply_ms;
         if (answer == Answer::Timeout) {
-            ++result.late_replies;
+            timing.time_losses = 1;
             game.lose(mover, Ending::Time,
                       "no reply within " + std::to_string(limit_ms) + " ms" +
-                          (match_limit ? ", the time left on its match clock and the tolerance" : ""));
+                          (clock_limit ? ", the time left on its game clock and the tolerance" : ""));
             return;
         }
+        if (reply_ms > budget) ++timing.over_budget;
         if (is_refusal(line)) {
             game.lose(mover, Ending::Error, "answered the move request with " + quoted(line));
             return;
@@ -232,7 +289,7 @@ void play_moves(Game& game, MatchBoard& board) {
                       "replied " + quoted(line) + illegal + " after " + std::to_string(reply_ms) + " ms");
             return;
         }
-        if (match_clock) time_left[mover] = std::max<int64_t>(0, time_left[mover] - reply_ms);
+        if (game_clock) time_left[mover] = std::max<int64_t>(0, time_left[mover] - reply_ms);
         place_stone(board, p);
         result.moves.push_back(MoveRecord{mover, p, reply_ms, shortened(message, NoteBytes)});
         if (makes_five(board, p)) {
@@ -243,6 +300,11 @@ void play_moves(Game& game, MatchBoard& board) {
         if (board_full(board)) {
             result.winner = -1;
             result.ending = Ending::FullBoard;
+            return;
+        }
+        if (config.draw_after > 0 && static_cast<int>(board.stones.size()) >= config.draw_after) {
+            result.winner = -1;
+            result.ending = Ending::DrawAfter;
             return;
         }
     }
@@ -261,85 +323,77 @@ std::string about_name(const std::string& line) {
     return shortened(version.empty() ? name : name + " " + version, 60);
 }
 
+// The INFO lines an engine gets before its first move: its own clocks and memory, the rule,
+// then its own further lines.
+std::string settings_lines(const MatchConfig& config, const EngineSpec& engine) {
+    std::string text = "INFO timeout_turn " + std::to_string(engine.turn_ms) + "\nINFO timeout_match " +
+                       std::to_string(engine.game_ms) + "\nINFO max_memory " + std::to_string(engine.max_memory) +
+                       "\nINFO rule " + std::to_string(config.rule) + "\n";
+    if (config.show_detail) text += "INFO show_detail 1\n";
+    for (const auto& [key, value] : engine.info) text += "INFO " + key + " " + value + "\n";
+    return text;
+}
+
 }  // namespace
 
-const char* ending_word(Ending ending) {
-    switch (ending) {
-        case Ending::Five: return "five";
-        case Ending::FullBoard: return "full_board";
-        case Ending::Time: return "time";
-        case Ending::Illegal: return "illegal";
-        case Ending::Error: return "error";
-        case Ending::Crash: return "crash";
-        case Ending::NoStart: return "no_start";
-        case Ending::Interrupted: return "interrupted";
-    }
-    return "?";
-}
-
-bool has_result(const GameResult& game) {
-    return game.ending != Ending::Interrupted && !(game.ending == Ending::NoStart && game.winner < 0);
-}
-
-GameResult play_game(const MatchConfig& config, int index, const std::vector<Point>& opening) {
+GameResult play_game(const MatchConfig& config, const EngineSpec* const (&engines)[2], int first,
+                     const std::vector<Point>& opening, const std::function<void(int, const std::string&)>& on_stderr) {
     GameResult result;
-    result.index = index;
-    result.first = index % 2;
+    result.first = first;
     result.opening = opening;
     MatchBoard board = empty_board(config.size);
     for (const Point p : opening) place_stone(board, p);
 
-    Game game{config, result, {}};
-    std::string problems[2];
+    Link link{config, on_stderr, {}, &result.transcript, &result.transcript_dropped};
+    Game game{link, result, engines};
     bool stopped = false;
-    start_both(game, problems, stopped);
+    const std::vector<std::string> problems = start_all(link, {engines[0], engines[1]}, stopped);
     if (stopped) {
         result.ending = Ending::Interrupted;
     } else if (!problems[0].empty() && !problems[1].empty()) {
         result.ending = Ending::NoStart;
-        result.detail = "engine1 " + problems[0] + "; engine2 " + problems[1];
+        result.detail = engines[0]->label + " " + problems[0] + "; " + engines[1]->label + " " + problems[1];
     } else if (!problems[0].empty() || !problems[1].empty()) {
         const int failed = problems[0].empty() ? 1 : 0;
         game.lose(failed, Ending::NoStart, problems[failed]);
     } else {
-        // Freestyle (rule 0) is what the referee judges: five or more in a row wins.
-        std::string limits = "INFO timeout_turn " + std::to_string(config.turn_ms) + "\nINFO timeout_match " +
-                             std::to_string(config.match_ms) + "\nINFO rule 0\n";
-        if (config.show_detail) limits += "INFO show_detail 1\n";
-        for (auto& engine : game.engines)
-            write_to_child(engine, limits, after_ms(config.turn_ms + config.tolerance_ms));
+        for (int side = 0; side < 2; ++side)
+            link.send(side, settings_lines(config, *engines[side]),
+                      after_ms(engines[side]->turn_ms + config.tolerance_ms));
         play_moves(game, board);
     }
-    stop_children(game.engines, "END\n", ReapGraceMs);
+    link.stop_all();
     result.stones = static_cast<int>(board.stones.size());
     return result;
 }
 
-void check_engines(const MatchConfig& config, EngineCheck (&checks)[2]) {
-    GameResult ignored;
-    Game game{config, ignored, {}};
-    std::string problems[2];
+std::vector<EngineCheck> check_engines(const MatchConfig& config, const std::vector<EngineSpec>& engines,
+                                       const std::function<void(int, const std::string&)>& on_stderr) {
+    Link link{config, on_stderr, {}};
+    std::vector<const EngineSpec*> specs;
+    for (const EngineSpec& e : engines) specs.push_back(&e);
     bool stopped = false;
-    start_both(game, problems, stopped);
-    for (int e = 0; e < 2; ++e) {
-        checks[e] = EngineCheck{};
+    const std::vector<std::string> problems = start_all(link, specs, stopped);
+    std::vector<EngineCheck> checks(engines.size());
+    for (size_t e = 0; e < engines.size(); ++e) {
         checks[e].problem = stopped ? "stopped" : problems[e];
         checks[e].ok = checks[e].problem.empty();
-        if (checks[e].ok) write_to_child(game.engines[e], "ABOUT\n", after_ms(config.tolerance_ms));
+        if (checks[e].ok) link.send(static_cast<int>(e), "ABOUT\n", after_ms(config.tolerance_ms));
     }
     // An engine that does not answer ABOUT can play all the same; it is named by its file.
     const auto deadline = after_ms(std::max(config.tolerance_ms, 100));
-    for (int e = 0; e < 2; ++e) {
+    for (size_t e = 0; e < engines.size(); ++e) {
         std::string line;
         if (!checks[e].ok) continue;
-        const Answer answer = game.read_answer(e, deadline, line);
+        const Answer answer = link.read_answer(static_cast<int>(e), deadline, line);
         if (answer == Answer::Line) checks[e].name = about_name(line);
         if (answer == Answer::Closed) {
             checks[e].ok = false;
-            checks[e].problem = exit_text(game.engines[e]) + " after answering START";
+            checks[e].problem = exit_text(link.children[e]) + " after answering START";
         }
     }
-    stop_children(game.engines, "END\n", ReapGraceMs);
+    link.stop_all();
+    return checks;
 }
 
 }  // namespace quintet::selfplay

@@ -1,18 +1,17 @@
 #pragma once
-// The runner's command line: a match between two engines, or the making of an openings file.
+// The runner's command line: a match between two engines, a tournament of more, or the making
+// of an openings file.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine_spec.h"
+#include "schedule.h"
+#include "scoreboard.h"
 #include "selfplay_game.h"
 
 namespace quintet::selfplay {
-
-struct SprtTest {
-    double elo0 = 0, elo1 = 5;  // logistic Elo: H0 elo = elo0 against H1 elo = elo1
-    double alpha = 0.05;        // the chance of accepting H1 when H0 holds
-    double beta = 0.05;         // the chance of accepting H0 when H1 holds
-};
 
 // How the openings are made by --make-openings.
 struct OpeningsRequest {
@@ -24,15 +23,20 @@ struct OpeningsRequest {
 };
 
 struct Options {
-    MatchConfig config;  // engines, size, times; the engines' folders are filled by the runner
-    int games = 0;       // 0: the default, twice the openings (or 2)
+    MatchConfig config;               // size, tolerance, rule, adjudication; wake_fd filled by the runner
+    std::vector<EngineSpec> engines;  // labelled; their folders filled by the runner
+    Format format = Format::Match;
+    int games = 0;  // for each pair of engines; 0: the default, twice the openings (or 2)
     std::string openings_path;
-    int opening_moves = 0;  // random openings of this many stones, drawn for each pair
+    int opening_moves = 0;  // random openings of this many stones, drawn for each round
     bool empty_board = false;
+    bool shuffle = false;  // the openings in a random order drawn from the seed
     uint64_t seed = 1;
     int concurrency = 1;
     std::optional<SprtTest> sprt;
-    std::string log_path, sgf_path, svg_dir;
+    std::string log_path, sgf_path, svg_dir, json_path;
+    std::string event;  // for the records' EV; "" says what was played
+    int shard = 1, shards = 1;
     OpeningsRequest make_openings;
 };
 

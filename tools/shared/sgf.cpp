@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <utility>
 
 namespace quintet::sgf {
 namespace {
@@ -208,6 +209,9 @@ bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string
     if (const std::string* v = first_value(root, "PB")) game.black = *v;
     if (const std::string* v = first_value(root, "PW")) game.white = *v;
     if (const std::string* v = first_value(root, "RE")) game.result = *v;
+    for (const auto& [name, value] :
+         {std::pair{"DT", &game.date}, {"EV", &game.event}, {"GN", &game.game_name}, {"RU", &game.rule}})
+        if (const std::string* v = first_value(root, name)) *value = *v;
     if (const std::string* v = first_value(root, "C")) game.result_text = *v;
     for (size_t n = 0; n < line.size(); ++n) {
         for (const Property& p : line[n]) {
@@ -266,6 +270,9 @@ std::string write_game(const GameRecord& game) {
     property(out, "PB", game.black);
     property(out, "PW", game.white);
     if (!game.result.empty()) property(out, "RE", game.result);
+    for (const auto& [name, value] :
+         {std::pair{"DT", &game.date}, {"EV", &game.event}, {"GN", &game.game_name}, {"RU", &game.rule}})
+        if (!value->empty()) property(out, name, *value);
     if (!game.result_text.empty()) property(out, "C", game.result_text);
     size_t setup = 0;
     while (setup < game.moves.size() && game.moves[setup].setup) ++setup;

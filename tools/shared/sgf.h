@@ -29,9 +29,12 @@ struct RecordMove {
 
 struct GameRecord {
     int size = 15;
-    std::string black, white;       // the players (PB, PW)
-    std::string result;             // "B+", "W+", "0" for a draw, or "" when unfinished (RE)
-    std::string result_text;        // what ended the game, in words (the root's C[...])
+    std::string black, white;  // the players (PB, PW)
+    std::string result;        // "B+", "W+", "0" for a draw, or "" when unfinished (RE)
+    std::string result_text;   // what ended the game, in words (the root's C[...])
+    // The game's place, each written only when set: DT (the date, YYYY-MM-DD), EV (the event,
+    // e.g. the match or tournament), GN (the game's name) and RU (the rule, e.g. "freestyle").
+    std::string date, event, game_name, rule;
     std::vector<RecordMove> moves;  // in played order, colours alternating from Black
 };
 
