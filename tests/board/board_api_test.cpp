@@ -218,25 +218,27 @@ TEST(BoardRequests, EngineInStepGetsTurnAndAfterUndoRestartAndBoard) {
 }
 
 // An engine that answers ERROR, exits or does not answer in time ends the game, which says
-// why; its process is gone.
+// why; its process is gone. Only the silent engine's tolerance is short: the others fail as
+// soon as they are asked, however long a loaded machine takes them to.
 TEST(BoardRequests, EngineFailureEndsTheGameAndSaysWhy) {
     struct Case {
         const char* engine;
+        int tolerance_ms;
         const char* reason;
         const char* text;
     };
     const Case cases[] = {
-        {"fake-engine-error", "error", "answered ERROR"},
-        {"fake-engine-crash", "exited", "exited with status 3"},
-        {"fake-engine-silent", "late", "did not reply within 300 ms"},
+        {"fake-engine-error", 30000, "error", "answered ERROR"},
+        {"fake-engine-crash", 30000, "exited", "exited with status 3"},
+        {"fake-engine-silent", 200, "late", "did not reply within 300 ms"},
         // What the engine left running goes with it.
-        {"fake-engine-orphan", "exited", "exited with status 3"},
+        {"fake-engine-orphan", 30000, "exited", "exited with status 3"},
     };
     // Orphans come to this process instead of init, so that child_pids() sees them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
-        Board board({c.engine}, 200);
+        Board board({c.engine}, c.tolerance_ms);
         const std::string id = board.create(new_game(person(), engine(0, 100)));
         ASSERT_EQ(board.act(id, "move", {{"x", 7}, {"y", 7}}).status, 200);
         ASSERT_TRUE(wait_for([&] { return board.state(id)["over"] == true; }));

@@ -154,12 +154,12 @@ def reload_while_thinking(d, point):
               d.execute_script("return typeof game !== 'undefined' && game !== null;"), STEP_S,
               f"the page reloaded at the engine's first line about {point}, with a game")
     cut = d.execute_script("return sessionStorage.getItem('quintet-test-cut');")
-    back = state(d)
+    if not cut:
+        fail("the page was reloaded, but not at an engine line")
+    back = state(d)  # the engine, started again, may have answered already
     if d.execute_script("return gameId;") != gid or [(m["x"], m["y"]) for m in back["moves"]][:len(moves) + 1] != \
             moves + [point]:
         fail(f"a reload while the engine thought did not find the game: {back}")
-    if not back["thinking"]:
-        fail(f"after the reload the engine is not thinking about {point}: {back}")
     wait_page(d, lambda: len(state(d)["moves"]) == len(moves) + 2 and person_to_move(d), STEP_S,
               "the engine's reply after the reload")
     how = "a search under way" if cut.startswith("MESSAGE") else "its move, held back"
