@@ -1,5 +1,5 @@
 # Sourced by scripts/load-test and scripts/soak-tests: busy loops that keep cores occupied, and
-# how busy the machine's cores were between two readings of /proc/stat.
+# how busy the cores this process may use were between two readings of /proc/stat.
 
 busy_loop_pids=()
 
@@ -19,14 +19,23 @@ stop_busy_loops() {
   busy_loop_pids=()
 }
 
-# All cores' time so far, in clock ticks: "total idle" (idle counts waiting for I/O too).
-cpu_ticks() {
-  local user nice system idle iowait irq softirq steal
-  read -r _ user nice system idle iowait irq softirq steal _ </proc/stat
-  echo "$((user + nice + system + idle + iowait + irq + softirq + steal)) $((idle + iowait))"
+# The cores this shell may run on (all of them unless taskset says otherwise), one a line.
+allowed_cpus() {
+  local range c
+  for range in $(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' ' '); do
+    for ((c = ${range%-*}; c <= ${range#*-}; ++c)); do echo "$c"; done
+  done
 }
 
-# The busy share of all cores, in percent, between two cpu_ticks readings: busy_pct "$a" "$b".
+# The time of those cores so far, in clock ticks: "total idle" (idle counts waiting for I/O too).
+cpu_ticks() {
+  awk -v cpus="$(allowed_cpus | tr '\n' ' ')" '
+    BEGIN { n = split(cpus, list, " "); for (i = 1; i <= n; ++i) mine["cpu" list[i]] = 1 }
+    $1 in mine { total += $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9; idle += $5 + $6 }
+    END { print total, idle }' /proc/stat
+}
+
+# The busy share of those cores, in percent, between two cpu_ticks readings: busy_pct "$a" "$b".
 busy_pct() {
   local total0 idle0 total1 idle1
   read -r total0 idle0 <<<"$1"
