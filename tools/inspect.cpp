@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "position/position.h"
+#include "position/rules.h"
 #include "protocol/settings.h"
 #include "search/move_order.h"
 #include "search/search_counters.h"
@@ -35,7 +37,13 @@ const char* const About =
     "  threat             threat search for the side to move, from empty tables\n"
     "  think              the turn driver's move from empty tables, clock never binding\n"
     "  board              the position as a grid: a heading line, then x across and y down,\n"
-    "                     X first player, O second, . empty, the last stone as [X] or [O]\n"
+    "                     X first player, O second, . empty, the last stone as [X] or [O];\n"
+    "                     under renju with X to move, + for each point forbidden to X\n"
+    "  rule N             play by the rule N asks for (INFO rule bits: 0 freestyle, 1 standard,\n"
+    "                     4 renju; a name does too), the stones kept; print \"rule <name>\"\n"
+    "  forbidden [kinds]  the points forbidden to X (renju), sorted: \"forbidden x,y x,y ...\";\n"
+    "                     with kinds, \"forbidden x,y kind | x,y kind ...\"\n"
+    "moves sets up the stones as given whatever the rule (a position, not a refereed game).\n"
     "A line it cannot read (a board size that is not a number in range, a point that is not\n"
     "x,y on the board or is taken, a move after five in a row, an unknown verb) is an error:\n"
     "it says so on standard error, with the line's number, and exits with status 1.";
@@ -82,6 +90,27 @@ bool play_moves(Position& pos, const std::string& text, std::string& error) {
         make_move(pos, static_cast<int8_t>(x), static_cast<int8_t>(y));
     }
     return true;
+}
+
+// "rule N": INFO rule bits, or a rule's name.
+bool read_rule(const std::string& word, Rule& rule) {
+    int bits = 0;
+    if (read_number(word, bits)) {
+        rule = rule_from_bits(bits);
+        return true;
+    }
+    return rule_from_name(word, rule);
+}
+
+// The position played again after a rule change, so that its lines are read by the rule.
+void replay(Position& pos) {
+    const std::vector<Move> stones = pos.move_stack;
+    clear(pos);
+    for (const Move m : stones) make_move(pos, m.x, m.y);
+}
+
+std::vector<ForbiddenPoint> forbidden_now(const Position& pos) {
+    return forbidden_points(engine_grid(&pos.cells[0][0], BoardStride, settings.board_size), settings.rule);
 }
 
 void print_summary(const ThreatSummary& s) {
@@ -150,7 +179,31 @@ int main(int argc, char** argv) {
         } else if (verb == "board") {
             match::MatchBoard board = match::empty_board(size);
             for (const Move m : pos.move_stack) match::place_stone(board, match::Point{m.x, m.y});
-            std::printf("%s", match::board_text(board).c_str());
+            std::vector<match::Point> marks;
+            if (pos.side_to_move == 1) {
+                for (const ForbiddenPoint& p : forbidden_now(pos)) marks.push_back(match::Point{p.x, p.y});
+            }
+            std::printf("%s", match::board_text(board, marks).c_str());
+        } else if (verb == "rule") {
+            std::string word, extra;
+            Rule rule = Rule::Freestyle;
+            if (!(args >> word) || (args >> extra) || !read_rule(word, rule))
+                return fail("rule takes one number (INFO rule bits) or freestyle, standard or renju");
+            settings.rule = rule;
+            replay(pos);
+            std::printf("rule %s\n", rule_name(rule));
+        } else if (verb == "forbidden") {
+            std::string word;
+            const bool kinds = static_cast<bool>(args >> word);
+            if (kinds && (word != "kinds" || (args >> word))) return fail("forbidden takes nothing or kinds");
+            std::printf("forbidden");
+            const char* separator = " ";
+            for (const ForbiddenPoint& p : forbidden_now(pos)) {
+                std::printf("%s%d,%d", separator, p.x, p.y);
+                if (kinds) std::printf(" %s", forbidden_name(p.kind));
+                separator = kinds ? " | " : " ";
+            }
+            std::printf("\n");
         } else if (verb == "think") {
             const ThinkResult r = think(pos);
             if (r.move) {

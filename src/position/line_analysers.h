@@ -1,5 +1,6 @@
 #pragma once
 #include "position/position.h"
+#include "position/rules.h"
 #include "position/threat_summary.h"
 
 namespace quintet {
@@ -12,6 +13,11 @@ template <Direction D>
 void add_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side);
 template <Direction D>
 void remove_line_threats(ThreatSummary& summary, const Position& pos, int x, int y, int side);
+
+// The rule the line analysis counts wins by (exactly five for the colours that need it).
+// Called by every clear of a position with the engine's rule; the kinds read by another
+// rule are forgotten when it changes.
+void read_lines_by_rule(Rule rule);
 
 // Replaces the windows through last_move in both summaries and writes last_colour
 // to its cell; called by make_move while the point is still empty.

@@ -12,8 +12,12 @@ namespace quintet {
 inline constexpr int WindowCodeCount = 4096;
 inline constexpr int BackCodeCount = 128;
 
-// The kind of a window of `len` cells, or -1 when it counts for no kind.
-constexpr int window_rule_kind(const bool* stone, int len) {
+// The kind of a window of `len` cells, or -1 when it counts for no kind. With `exact`, only
+// exactly five in a row wins (standard, and Black under renju): a five, a four's completion,
+// the best five cells and an open frame count only where a stone there makes no longer line,
+// which the cells past the window's ends tell too (`own_before`, `own_after`: an own stone
+// just before the first cell, just after the last).
+constexpr int window_kind(const bool* stone, int len, bool exact, bool own_before, bool own_after) {
     if (len < 5) return -1;
 
     // The cells the analysed point can occupy in a window of this length.
@@ -55,14 +59,22 @@ constexpr int window_rule_kind(const bool* stone, int len) {
         for (int p = start; p < start + width; ++p) count += stone[p] ? 1 : 0;
         return count;
     };
+    // Under exact five: no own stone on either side of the cells, so that filling them
+    // makes no line longer than they are.
+    auto bounded = [&](int start, int width) {
+        if (!exact) return true;
+        const bool before = start == 0 ? own_before : stone[start - 1];
+        const bool after = start + width == len ? own_after : stone[start + width];
+        return !before && !after;
+    };
 
     for (int i = 0; i + 5 <= len; ++i) {
-        if (stones_in(i, 5) == 5) return Five;
+        if (stones_in(i, 5) == 5 && bounded(i, 5)) return Five;
     }
 
     int completion_mask = 0;
     for (int i = 0; i + 5 <= len; ++i) {
-        if (stones_in(i, 5) != 4 || ignored(i, 5)) continue;
+        if (stones_in(i, 5) != 4 || ignored(i, 5) || !bounded(i, 5)) continue;
         for (int p = i; p < i + 5; ++p) {
             if (!stone[p]) completion_mask |= 1 << p;
         }
@@ -74,17 +86,20 @@ constexpr int window_rule_kind(const bool* stone, int len) {
 
     int most = 0;
     for (int i = 0; i + 5 <= len; ++i) {
-        const int count = stones_in(i, 5);
+        const int count = bounded(i, 5) ? stones_in(i, 5) : 0;
         most = count > most ? count : most;
     }
     int kind = most >= 1 ? ClosedKindOf[most] : -1;
     for (int i = 0; i + 6 <= len; ++i) {
-        if (stone[i] || stone[i + 5]) continue;
+        if (stone[i] || stone[i + 5] || !bounded(i, 6)) continue;
         const int inner = stones_in(i + 1, 4);
         if (inner >= 1 && !ignored(i, 6) && OpenKindOf[inner] > kind) kind = OpenKindOf[inner];
     }
     return kind;
 }
+
+// Five or more wins (freestyle, and White under renju).
+constexpr int window_rule_kind(const bool* stone, int len) { return window_kind(stone, len, false, false, false); }
 
 // Decodes a window code into its cells; returns the length.
 constexpr int decode_window(int code, bool* stone) {
@@ -134,6 +149,17 @@ constexpr std::array<int32_t, WindowCodeCount> make_mirrored_kind_table() {
 }
 
 inline constexpr std::array<int32_t, WindowCodeCount> MirroredKindTable = make_mirrored_kind_table();
+
+// The exact-five kind of a window as the line rows yield it (first cell in the lowest bit),
+// with what lies just past its ends. The engine builds these tables only when a game is
+// played by a rule that needs them.
+constexpr int exact_line_window_kind(int code, bool own_before, bool own_after) {
+    bool reversed[12] = {};
+    const int len = decode_window(code, reversed);  // reversed[0]: the window's last cell
+    bool stone[12] = {};
+    for (int p = 0; p < len; ++p) stone[p] = reversed[len - 1 - p];
+    return window_kind(stone, len, true, own_before, own_after);
+}
 inline constexpr std::array<int32_t, BackCodeCount> BackHalfTable = make_back_half_table();
 
 }  // namespace quintet

@@ -10,6 +10,7 @@
 namespace quintet {
 
 Position::Position() {
+    read_lines_by_rule(settings.rule);
     reset_line_bits(lines, settings.board_size);
     forget_point_effects(effects);
 }
@@ -29,6 +30,7 @@ void clear(Position& pos) {
     pos.move_stack.clear();
     pos.threat_stack.clear();
     pos.side_to_move = 1;
+    read_lines_by_rule(settings.rule);
     reset_line_bits(pos.lines, n);
     forget_point_effects(pos.effects);  // the walls of the lines may have moved
 }

@@ -7,6 +7,7 @@
 #include "protocol/command_input.h"
 #include "protocol/settings.h"
 #include "protocol/turn_driver.h"
+#include "search/search_tables.h"
 
 namespace quintet {
 namespace {
@@ -66,8 +67,20 @@ bool read_board_block(BrainLoop& loop, std::istream& in, std::ostream& out) {
     return false;
 }
 
+// INFO rule: a new rule holds from now on, for this game too: the stones are placed again,
+// so that their lines are read by it, and what the search tables learned under the old
+// rule is forgotten.
+void change_rule(Position& pos, Rule rule) {
+    if (rule == settings.rule) return;
+    settings.rule = rule;
+    clear_all_search_tables();
+    const std::vector<Move> stones = pos.move_stack;
+    clear(pos);
+    for (const Move m : stones) make_move(pos, m.x, m.y);
+}
+
 // INFO key value: no reply. False when the input ended.
-bool read_info(std::istream& in) {
+bool read_info(Position& pos, std::istream& in) {
     std::string key;
     if (!(in >> key)) return false;
     Read r = Read::Ok;
@@ -87,7 +100,11 @@ bool read_info(std::istream& in) {
         int32_t on = 0;
         r = read_number(in, on);
         if (r == Read::Ok) settings.show_detail = on != 0;
-    } else if (key == "game_type" || key == "rule") {
+    } else if (key == "rule") {
+        int64_t bits = 0;
+        r = read_number(in, bits);
+        if (r == Read::Ok) change_rule(pos, rule_from_bits(bits));
+    } else if (key == "game_type") {
         int32_t ignored = 0;
         r = read_number(in, ignored);
     } else if (key == "folder") {
@@ -171,7 +188,9 @@ Next run_board(BrainLoop& loop, std::istream& in, std::ostream& out) {
     return answer_now ? Next::AnswerNow : Next::Read;
 }
 
-Next run_info(BrainLoop&, std::istream& in, std::ostream&) { return read_info(in) ? Next::Read : Next::Stop; }
+Next run_info(BrainLoop& loop, std::istream& in, std::ostream&) {
+    return read_info(loop.position, in) ? Next::Read : Next::Stop;
+}
 
 Next run_end(BrainLoop& loop, std::istream&, std::ostream&) {
     reset_game(loop.position);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "position/rules.h"
 #include "search/memory_limit.h"
 
 namespace quintet {
@@ -26,6 +27,9 @@ struct EngineSettings {
     uint64_t working_set_limit = WorkingSetLimit;
     // INFO show_detail: a MESSAGE line for every finished iteration of a search.
     bool show_detail = false;
+    // INFO rule: what wins, and what Black may not play. Kept across game resets; a position
+    // takes it up when it is cleared.
+    Rule rule = Rule::Freestyle;
 };
 
 inline constexpr int32_t MinBoardSize = 6;

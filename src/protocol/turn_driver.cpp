@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "position/candidates.h"
+#include "position/forbidden_moves.h"
 #include "protocol/memory_probe.h"
 #include "protocol/search_detail.h"
 #include "protocol/settings.h"
@@ -89,6 +90,20 @@ struct TurnDetail {
     }
 };
 
+// The first empty point Black may play (any empty point for White, or under another rule);
+// none on a full board or when every empty point is forbidden.
+std::optional<Move> any_allowed_point(const Position& pos) {
+    const int n = settings.board_size;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (pos.cells[x][y] != 0) continue;
+            if (black_lists_need_check(pos) && black_forbidden(pos, x, y)) continue;
+            return Move{static_cast<int8_t>(x), static_cast<int8_t>(y)};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void build_influence_map(const Position& pos, InfluenceMap& map) {
@@ -129,6 +144,7 @@ MoveList root_candidates(Position& pos) {
             list.push_back(ScoredMove{m, score_point(pos, m.x, m.y, side)});
         }
     }
+    drop_forbidden_points(pos, list);
     filter_candidates(pos, list);
     return list;
 }
@@ -145,7 +161,7 @@ std::optional<Move> choose_move(Position& pos, std::ostream* detail) {
     }
     clear_turn_start_slots(stones);
     MoveList roots = root_candidates(pos);
-    if (roots.empty()) return std::nullopt;  // a full board
+    if (roots.empty()) return any_allowed_point(pos);  // a full board, or only forbidden points near the stones
     adjust_search_params(stones);
 
     for (int32_t root_depth = FirstRootDepth;; ++root_depth) {

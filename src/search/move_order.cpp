@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "position/candidates.h"
+#include "position/forbidden_moves.h"
 #include "protocol/settings.h"
 #include "search/list_sort.h"
 #include "search/search_tables.h"
@@ -54,7 +55,10 @@ NodeList push_node_moves(Position& pos) {
     const int n = settings.board_size;
     NodeList list = push_node_list(static_cast<size_t>(n * n));
     ScoredMove* entries = list.data();
-    list.size = filter_and_score_candidates(pos, entries, collect_near_points(pos, entries));
+    // Black's list under renju never holds a point Black may not play, even as the list the
+    // filter falls back on.
+    const size_t near = drop_forbidden_points(pos, entries, collect_near_points(pos, entries));
+    list.size = filter_and_score_candidates(pos, entries, near);
     sort_by_score(entries, list.size);
     move_cache_store(stones, hash, entries, list.size);
     shrink_node_list(list);

@@ -1,6 +1,7 @@
 #include "threats/threat_search.h"
 
 #include "position/candidates.h"
+#include "position/forbidden_moves.h"
 #include "position/zobrist.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
@@ -36,6 +37,9 @@ bool threat_search(Position& pos, bool attacker_to_move) {
     } else {
         list.size = attack_moves_fours(pos, entries, list.size);
     }
+    // The filters judge each point alone, so dropping Black's forbidden points after them
+    // keeps the same points as before them, at less cost.
+    list.size = drop_forbidden_points(pos, entries, list.size);
     if (list.size == 0) {
         pop_node_list(list);
         return false;

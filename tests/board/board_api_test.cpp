@@ -101,16 +101,16 @@ TEST(BoardRequests, RefusedRequestsAnswerWhyAndChangeNothing) {
          "\"at\" must be 0 to 1"},
         {"an engine's turn", "POST", "/api/games/" + evp + "/move", now(evp, {{"x", 8}, {"y", 8}}), host, "", 409,
          "Black is an engine"},
-        {"undo while the engine thinks", "POST", "/api/games/" + evp + "/undo", now(evp, json::object()), host, "", 409,
-         "thinking"},
-        {"move now while the engine thinks", "POST", "/api/games/" + evp + "/move-now", now(evp, {{"engine", 0}}), host,
-         "", 409, "thinking"},
+        {"undo with no move of a person", "POST", "/api/games/" + evp + "/undo", now(evp, json::object()), host, "",
+         409, "no move of a person"},
+        {"move now before the engine has a best move", "POST", "/api/games/" + evp + "/move-now",
+         now(evp, {{"engine", 0}}), host, "", 409, "no best move yet"},
         {"move now with no such engine", "POST", "/api/games/" + pvp + "/move-now", now(pvp, {{"engine", 3}}), host, "",
          400, "\"engine\" must be 0 to 0"},
 
         {"unknown game", "POST", "/api/games/0123456789abcdef/move", R"({"x":1,"y":1})", host, "", 404, "no game"},
         {"unknown game's state", "GET", "/api/games/nope", "", host, "", 404, "no game"},
-        {"unknown action", "POST", "/api/games/" + pvp + "/resign", "", host, "", 404, "no page"},
+        {"unknown action", "POST", "/api/games/" + pvp + "/surrender", "", host, "", 404, "no page"},
         {"bad since", "GET", "/api/games/" + pvp + "?since=x1", "", host, "", 400, "since"},
         {"a GET of an action", "GET", move, "", host, "", 405, "use POST"},
         {"a file outside the page", "GET", "/../../etc/passwd", "", host, "", 404, "no page"},
@@ -430,6 +430,8 @@ TEST(BoardRequests, AccessToken) {
         return handle_request(board.registry, access, request);
     };
     const std::string wrong = std::string(token.rbegin(), token.rend());
+    // Wrong in its last character only: a comparison that stops short of the end lets it in.
+    const std::string last = token.substr(0, 31) + (token.back() == '0' ? "1" : "0");
     struct Case {
         const char* name;
         std::string method, path, cookie, header;
@@ -440,6 +442,9 @@ TEST(BoardRequests, AccessToken) {
         {"a wrong cookie", "GET", "/api/engines", "quintet_board_8035=" + wrong, "", 403},
         {"a cookie of another board", "GET", "/api/engines", "quintet_board_8036=" + token, "", 403},
         {"a token one digit short", "GET", "/api/engines", "", token.substr(1), 403},
+        {"a token wrong in its last character", "GET", "/api/engines", "", last, 403},
+        {"a cookie wrong in its last character", "GET", "/api/engines", "quintet_board_8035=" + last, "", 403},
+        {"the page with a token wrong in its last character", "GET", "/?token=" + last, "", "", 403},
         {"the page without it", "GET", "/", "", "", 403},
         {"the page with a wrong one", "GET", "/?token=" + wrong, "", "", 403},
         {"the token in an API address", "GET", "/api/engines?token=" + token, "", "", 403},

@@ -32,9 +32,10 @@ import urllib.request
 from board_processes import children, start_board
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (STEP_S, choose, click_point, fail, need_browser, new_driver, opening_stones,  # noqa: E402
-                        person_to_move, press_new_game, save_shot, seen_drawn, set_viewport, state, stones,
-                        wait_page, wait_until, watch_for)
+from board_page import (STEP_S, browser_errors, choose, click_point, fail, need_browser, new_driver,  # noqa: E402
+                        opening_stones, person_to_move, press_new_game, save_shot, seen_drawn, set_viewport, state,
+                        stones, wait_page, wait_until, watch_for)
+from sgf_tree import lines, main_line  # noqa: E402
 
 board_exe, engine_exe, chromium, chromedriver, build_dir = sys.argv[1:6]
 need_browser("board_browser", chromium, chromedriver)
@@ -115,14 +116,19 @@ def play_person_game(d):
         wait_page(d, lambda: len(stones(d)) >= before + 1 and person_to_move(d), STEP_S, f"the reply to {point}")
 
 
-def check_sgf(d):
+def check_sgf(d, taken_back):
+    """The server's record: the game on the board as its main line, the moves taken back kept after it;
+    the page writes the same record from its copy of the game."""
     text = d.execute_async_script(
         "const done = arguments[0]; fetch(`/api/games/${gameId}/sgf`)"
         ".then(r => r.text()).then(done, e => done('error ' + e));")
-    letter = lambda c: ord(c) - ord("a") if c.islower() else 26 + ord(c) - ord("A")
-    moves = [(letter(a), letter(b)) for a, b in re.findall(r";[BW]\[(.)(.)\]", text)]
-    if moves != stones(d) or "SZ[15]" not in text:
+    if main_line(text) != stones(d) or "SZ[15]" not in text:
         fail(f"the SGF record {text[:300]!r} differs from the board {stones(d)}")
+    if taken_back not in lines(text):
+        fail(f"the SGF record {text!r} lost the moves taken back: {taken_back}")
+    page = d.execute_script("return recordText();")
+    if page != text:
+        fail(f"the page writes another record than the server:\n  page:   {page!r}\n  server: {text!r}")
 
 
 def status_text(d):
@@ -139,10 +145,10 @@ def press(d, key):
     ActionChains(d).send_keys(key).perform()
 
 
-def stepping(d):
-    """The arrows, the move list and the keys; a focused field keeps its keys."""
+def stepping(d, total):
+    """The arrows, the move list and the keys along the line on show (`total` moves); a focused field
+    keeps its keys."""
     from selenium.webdriver.common.keys import Keys
-    total = len(stones(d))
     d.find_element(By.ID, "first").click()
     if stones(d) or "move 0 of" not in d.find_element(By.ID, "step-text").text:
         fail("stepping to the first move still shows stones")
@@ -162,7 +168,12 @@ def stepping(d):
         fail(f"the left arrow key shows {len(stones(d))} stones, the status {status_text(d)!r}")
     press(d, Keys.END)
     if len(stones(d)) != total:
-        fail("the End key does not show the whole game")
+        fail(f"the End key shows {len(stones(d))} stones, not the line's {total}")
+    # Back to the game's last move, through the move list: the page follows the game again.
+    head = len(state(d)["moves"])
+    d.find_element(By.CSS_SELECTOR, f'#move-list button[data-n="{head}"]').click()
+    if len(stones(d)) != head or " shown" in status_text(d):
+        fail(f"the game's last move in the move list shows {len(stones(d))} stones: {status_text(d)!r}")
 
 
 def reload_finds_its_game(d):
@@ -233,6 +244,11 @@ def reviewing(d):
                               (800, 600, False, "board-800-review.png")):
         set_viewport(d, w, h, phone)
         shot(d, name)
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    set_viewport(d, 1280, 800)
+    shot(d, "board-1280-review-dark.png")
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    set_viewport(d, 800, 600)
     # A click on the graph goes to that position.
     d.execute_script(
         "const g = document.querySelector('#graph .hit').getBoundingClientRect();"
@@ -286,13 +302,14 @@ def main():
 
         # Undo: the person's last move and the engine's reply (only the person's move when it made the five).
         expect = count - 2 if count % 2 == 0 else count - 1
+        played = stones(d)
         d.find_element(By.ID, "undo").click()
         wait_page(d, lambda: len(stones(d)) == expect, STEP_S, f"{expect} stones after undo")
         if d.find_element(By.ID, "banner").is_displayed():
             fail("the result is still shown after undo")
         print(f"undo: {count} -> {expect} stones", flush=True)
-        check_sgf(d)
-        stepping(d)
+        check_sgf(d, played)
+        stepping(d, len(played))  # the line on show goes on with the moves taken back
         reload_finds_its_game(d)
         refusals_keep_the_game(d)
 
@@ -410,9 +427,7 @@ def main():
             fail("the game of a page that went away is still there")
         print(f"page gone: its game and engines ended after {time.time() - gone:.1f} s", flush=True)
 
-        # The refusals this test asks for (400, 404, 409) are logged as failed loads.
-        severe = [e for e in d.get_log("browser") if e["level"] == "SEVERE"
-                  and not re.search(r" (400|404|409) ", e["message"])]
+        severe = browser_errors(d)
         if severe:
             fail(f"the browser logged errors: {severe}")
     finally:

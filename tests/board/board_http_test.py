@@ -253,9 +253,13 @@ def token(board, engine):
             fail(f"with --token the address must carry a token of 128 bits: {query!r}")
         secret = m.group(1).encode()
         wrong = secret[::-1]
+        # Wrong in its last character only: a comparison that stops short of the end lets it in.
+        last = secret[:-1] + (b"0" if secret[-1:] != b"0" else b"1")
         checks = [
             ("no token", get(port)[0], 403),
             ("a wrong token", get(port, extra=b"X-Quintet-Token: " + wrong + b"\r\n")[0], 403),
+            ("a token wrong in its last character", get(port, extra=b"X-Quintet-Token: " + last + b"\r\n")[0], 403),
+            ("the page with that token", get(port, "/?token=" + last.decode())[0], 403),
             ("the token", get(port, extra=b"X-Quintet-Token: " + secret + b"\r\n")[0], 200),
             ("the page without it", get(port, "/")[0], 403),
         ]

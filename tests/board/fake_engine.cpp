@@ -1,6 +1,8 @@
 // A stand-in engine for the board's tests, whose behaviour its file name picks:
 //   fake-engine         plays the first empty point (x, then y), with two MESSAGE lines
 //   fake-engine-silent  answers START and RESTART, never a move
+//   fake-engine-thinker names the first empty point as its best move in a MESSAGE line, and
+//                       never plays it (it thinks until it is ended)
 //   fake-engine-error   answers every move request with ERROR
 //   fake-engine-crash   exits with status 3 when asked for a move
 //   fake-engine-orphan  the same, leaving a process of its own running behind it
@@ -31,6 +33,16 @@ void place(const std::string& text) {
 
 void reply_move() {
     if (mode == "silent") return;
+    if (mode == "thinker") {
+        for (int x = 0; x < size; ++x)
+            for (int y = 0; y < size; ++y)
+                if (!taken[static_cast<size_t>(x)][static_cast<size_t>(y)]) {
+                    std::cout << "MESSAGE depth 1 score 7 best " << x << "," << y << " nodes 1 ms 0 nps 1000"
+                              << std::endl;
+                    return;
+                }
+        return;
+    }
     if (mode == "error") {
         std::cout << "ERROR" << std::endl;
         return;

@@ -12,6 +12,7 @@
 //   well-formed MESSAGE line whose best move is an empty point;
 // - a move names an empty point: empty when it is printed before being played
 //   (TURN, TAKEBACK), or the stone just played and on the board once (BEGIN);
+//   under renju (INFO rule 4) no move of Black's is a point forbidden to it;
 //   a move printed before being played is the next stone on the stack before
 //   the loop reads on;
 // - every reply is flushed before the loop reads more input;
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "position/position.h"
+#include "position/rules.h"
 #include "protocol/brain_loop.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
@@ -116,6 +118,23 @@ bool parse_coordinate(const std::string& text, int& value) {
         value = value * 10 + (c - '0');
     }
     return true;
+}
+
+// Under renju the engine never plays a point forbidden to Black: judged on the position
+// before the move (the stone taken off again when it was played before being printed).
+void check_not_forbidden(const Position& pos, int x, int y, bool played, const std::string& line) {
+    if (settings.rule != Rule::Renju) return;
+    static int32_t cells[BoardStride][BoardStride];
+    std::memcpy(cells, pos.cells, sizeof cells);
+    if (played) {
+        if (cells[x][y] != 1) return;
+        cells[x][y] = 0;
+    } else if (pos.side_to_move != 1) {
+        return;
+    }
+    const Forbidden kind =
+        forbidden_kind(engine_grid(&cells[0][0], BoardStride, settings.board_size), Rule::Renju, x, y);
+    if (kind != Forbidden::None) fail("Black played a forbidden point", line + " (" + forbidden_name(kind) + ")");
 }
 
 // Checks each reply line as the loop writes it; unbuffered, so every byte comes here.
@@ -199,6 +218,7 @@ struct ReplyChecker : std::streambuf {
         }
         if (x >= settings.board_size || y >= settings.board_size) fail("a move off the board", line);
         ++moves;
+        check_not_forbidden(pos, x, y, pos.cells[x][y] != 0, line);
         if (pos.cells[x][y] == 0) {
             move_to_come = true;
             promised = Move{static_cast<int8_t>(x), static_cast<int8_t>(y)};

@@ -180,3 +180,10 @@ def press_new_game(d, black, white, ms, opening="none"):
     d.find_element(By.ID, "new-game").click()
     wait_page(d, lambda: d.execute_script("return gameId;") not in (None, old), STEP_S, "a new game")
     return old
+
+
+def browser_errors(d):
+    """The errors the browser logged, but for the refusals a test asks for (400, 404, 409), which it logs as
+    failed loads."""
+    import re
+    return [e for e in d.get_log("browser") if e["level"] == "SEVERE" and not re.search(r" (400|404|409) ", e["message"])]

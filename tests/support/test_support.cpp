@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "position/move_text.h"
@@ -127,6 +128,12 @@ bool same_position(const Position& a, const Position& b) {
     }
     return a.hash == b.hash && a.threats[0] == b.threats[0] && a.threats[1] == b.threats[1] &&
            a.move_count == b.move_count && a.side_to_move == b.side_to_move;
+}
+
+std::string param_name(const char* name) {
+    std::string text;
+    for (const char* p = name; *p; ++p) text += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return text;
 }
 
 }  // namespace quintet::test

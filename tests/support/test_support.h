@@ -40,6 +40,11 @@ MoveList every_empty_point(const Position& pos);
 // fails the current test when one of the points is not there.
 MoveList entries_at(const MoveList& list, const std::string& points);
 
+// A case's name as a test name: every character but a letter or a digit becomes '_'.
+std::string param_name(const char* name);
+// For INSTANTIATE_TEST_SUITE_P over cases that have a `name`.
+inline constexpr auto by_case_name = [](const auto& param_info) { return param_name(param_info.param.name); };
+
 // Every field of two positions equal (the used square of the grids, stacks included).
 bool same_position(const Position& a, const Position& b);
 

@@ -1,5 +1,6 @@
 // inspect run as a program: the board verb's picture of a small position exactly, a 30 x 30
-// board with stones in its corners within a 132-column terminal, and the input it refuses.
+// board with stones in its corners within a 132-column terminal, the rule and its forbidden
+// points, and the input it refuses.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,6 +68,42 @@ TEST(InspectBoard, ThirtyByThirtyFitsA132ColumnTerminal) {
     EXPECT_EQ(lines.back().substr(lines.back().size() - 5), ". [O]");
 }
 
+// X's threes along y (4,2 4,3) and along x (2,4 3,4) cross at 4,4: a double three.
+const char* const CrossingThrees = "moves 4,2 8,8 4,3 8,0 2,4 0,8 3,4 0,0\n";
+
+TEST(InspectRules, ForbiddenPointsListedAndDrawnWhileXIsToMove) {
+    const std::vector<std::string> lines = inspect_lines(std::string("9\nrule 4\n") + CrossingThrees +
+                                                         "forbidden\nforbidden kinds\nboard\n"
+                                                         "moves 4,2 8,8 4,3 8,0 2,4 0,8 3,4 0,0 4,4\nboard\n");
+    ASSERT_EQ(lines.size(), 1u + 1 + 2 + 11 + 1 + 11);
+    EXPECT_EQ(lines[0], "rule renju");
+    EXPECT_EQ(lines[2], "forbidden 4,4");
+    EXPECT_EQ(lines[3], "forbidden 4,4 double three");
+    EXPECT_EQ(lines[4], "board 9x9, 8 stones, last 0,0 by O, X to move, + forbidden to X");
+    EXPECT_EQ(lines[10], " 4  .  .  X  X  +  .  .  .  .");
+    // moves places X on the forbidden point as given; with O to move nothing is marked.
+    EXPECT_EQ(lines[16], "board 9x9, 9 stones, last 4,4 by X, O to move");
+    EXPECT_EQ(lines[22], " 4  .  .  X  X [X] .  .  .  .");
+}
+
+TEST(InspectRules, TheRuleHoldsForTheStonesOnTheBoard) {
+    // Under freestyle nothing is forbidden; rule 4 (or its name) reads the same stones again.
+    const std::vector<std::string> lines = inspect_lines(
+        std::string("9\n") + CrossingThrees + "forbidden\nboard\nrule renju\nforbidden\nrule 9\nforbidden\n");
+    ASSERT_EQ(lines.size(), 1u + 1 + 11 + 2 + 2);
+    EXPECT_EQ(lines[1], "forbidden");
+    EXPECT_EQ(lines[2], "board 9x9, 8 stones, last 0,0 by O, X to move");
+    EXPECT_EQ(lines[13], "rule renju");
+    EXPECT_EQ(lines[14], "forbidden 4,4");
+    EXPECT_EQ(lines[15], "rule standard");  // 9 = caro and exact five: played as standard
+    EXPECT_EQ(lines[16], "forbidden");
+    // Six in a row ends nothing where exactly five wins, so a move may follow it there.
+    const char* const six_then_more = "moves 0,0 8,8 0,1 8,7 0,2 8,6 0,4 8,4 0,5 8,2 0,3 6,6\n";
+    EXPECT_EQ(run_inspect(std::string("9\nrule 1\n") + six_then_more).exit_status.code, 0);
+    EXPECT_EQ(run_inspect(std::string("9\n") + six_then_more).err_text,
+              "inspect: line 2: move 12 (6,6) comes after five in a row\n");
+}
+
 // A line it cannot read stops it: the reason on stderr with the line's number, status 1,
 // and what came before it answered as usual.
 TEST(InspectInput, RefusesWhatItCannotReadAndSaysWhere) {
@@ -89,6 +126,14 @@ TEST(InspectInput, RefusesWhatItCannotReadAndSaysWhere) {
         {"15\nmoves 3,7 3,8 4,7 4,8 5,7 5,8 6,7 6,8 7,7 9,9\n",
          "inspect: line 2: move 10 (9,9) comes after five in a row\n", 0},
         {"15\nboard\nfoo\n", "inspect: line 3: unknown verb foo\n", 17},
+        {"15\nrule 4\nrule\n",
+         "inspect: line 3: rule takes one number (INFO rule bits) or freestyle, standard or renju\n", 1},
+        {"15\nrule 4x\n", "inspect: line 2: rule takes one number (INFO rule bits) or freestyle, standard or renju\n",
+         0},
+        {"15\nrule 4 1\n", "inspect: line 2: rule takes one number (INFO rule bits) or freestyle, standard or renju\n",
+         0},
+        {"15\nforbidden all\n", "inspect: line 2: forbidden takes nothing or kinds\n", 0},
+        {"15\nforbidden kinds 1\n", "inspect: line 2: forbidden takes nothing or kinds\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

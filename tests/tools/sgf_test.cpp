@@ -2,6 +2,7 @@
 // game the board can hold is refused with a reason.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,25 @@ void expect_same(const sgf::GameRecord& a, const sgf::GameRecord& b) {
         EXPECT_EQ(a.moves[i].point.y, b.moves[i].point.y);
         EXPECT_EQ(a.moves[i].opening, b.moves[i].opening);
     }
+}
+
+// Each variation move as the line that leads to it from the empty board ("7,7 3,3 4,4"),
+// whatever order the record lists them in.
+std::set<std::string> variation_lines(const sgf::GameRecord& g) {
+    std::set<std::string> lines;
+    for (size_t j = 0; j < g.variations.size(); ++j) {
+        std::vector<std::string> points;
+        for (size_t p = g.moves.size() + 1 + j; p > 0;) {
+            const bool main_line = p <= g.moves.size();
+            const sgf::RecordVariation* v = main_line ? nullptr : &g.variations[p - g.moves.size() - 1];
+            points.push_back(match::point_text(main_line ? g.moves[p - 1].point : v->move.point));
+            p = main_line ? p - 1 : v->parent;
+        }
+        std::string line;
+        for (auto it = points.rbegin(); it != points.rend(); ++it) line += *it + " ";
+        lines.insert(line);
+    }
+    return lines;
 }
 
 TEST(Sgf, WrittenGamesReadBackAndReplayToTheSamePosition) {
@@ -167,6 +187,71 @@ TEST(Sgf, RefusesSetupStonesThatCannotBePlacedInTurn) {
         SCOPED_TRACE(c.text);
         std::vector<sgf::GameRecord> games;
         std::string error;
+        EXPECT_FALSE(sgf::read_games(c.text, games, error, options));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}
+
+// Variations: written after the move they follow, the main line's move first, the main
+// line's end marked by an empty node when variations follow it; read back into the same
+// places; checked on their own lines; nested as deep as a line is long.
+TEST(Sgf, VariationsReadBackInTheirPlaces) {
+    sgf::GameRecord g;
+    g.size = 15;
+    g.rule = "freestyle";
+    g.clock_ms = 90500;
+    g.moves = {{{7, 7}, false, ""}, {{8, 7}, false, "5 ms"}, {{8, 8}, false, ""}};
+    // Positions: 1 hh, 2 ih, 3 ii (the main line's end); then 4 dd, 5 ee, 6 aa.
+    g.variations = {{{{3, 3}, false, "tried"}, 1}, {{{4, 4}, false, ""}, 4}, {{{0, 0}, false, ""}, 3}};
+    const std::string text = sgf::write_game(g);
+    EXPECT_NE(text.find("SZ[15]PB[]PW[]TM[90.5]RU[freestyle]"), std::string::npos) << text;
+    EXPECT_NE(text.find(";B[hh]\n(;W[ih]C[5 ms]\n;B[ii]\n(;)\n(;W[aa]))\n(;W[dd]C[tried]\n;B[ee]))\n"),
+              std::string::npos)
+        << text;
+
+    std::vector<sgf::GameRecord> games;
+    std::string error;
+    ASSERT_TRUE(sgf::read_games(text, games, error)) << error;  // the main line, up to its empty node
+    EXPECT_EQ(games[0].moves.size(), 3u);
+    EXPECT_TRUE(games[0].variations.empty());
+    sgf::ReadOptions options;
+    options.variations = true;
+    ASSERT_TRUE(sgf::read_games(text, games, error, options)) << error;
+    expect_same(games[0], g);
+    EXPECT_EQ(games[0].rule, "freestyle");
+    EXPECT_EQ(variation_lines(games[0]), variation_lines(g));
+    EXPECT_EQ(games[0].variations.size(), g.variations.size());
+    EXPECT_EQ(sgf::write_game(games[0]), text);
+
+    // A variation at each of 80 moves nests 80 deep.
+    sgf::GameRecord deep;
+    for (int i = 0; i < 80; ++i) {
+        deep.moves.push_back({{i % 15, i / 15}, false, ""});
+        deep.variations.push_back({{{i % 15, 14}, false, ""}, static_cast<size_t>(i)});
+    }
+    ASSERT_TRUE(sgf::read_games(sgf::write_game(deep), games, error, options)) << error;
+    EXPECT_EQ(games[0].moves.size(), 80u);
+    EXPECT_EQ(games[0].variations.size(), 80u);
+}
+
+TEST(Sgf, RefusesVariationsThatAreNotMovesOfTheirLine) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"(;SZ[15];B[hh](;W[ih])(;B[ii]))", "move 2 of a variation is not by the side to move"},
+        {"(;SZ[15];B[hh](;W[ih])(;W[hh]))", "a variation's move 2 (7,7) is off the board or on a stone"},
+        {"(;SZ[15];B[hh](;W[ih])(;W[ii]AB[aa]))", "setup stones (AB) are not supported"},
+        {"(;SZ[15];B[hh](;W[ih])(;W[i]))", "move 2 of a variation [i] is not a point"},
+        {"(;SZ[15];B[hh](;W[ih])(;W[ii];W[jj]))", "move 3 of a variation is not by the side to move"},
+    };
+    sgf::ReadOptions options;
+    options.variations = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<sgf::GameRecord> games;
+        std::string error;
+        EXPECT_TRUE(sgf::read_games(c.text, games, error));  // their main line is a game
         EXPECT_FALSE(sgf::read_games(c.text, games, error, options));
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }

@@ -88,6 +88,8 @@ TEST(ToolHelp, MistakesInTheOptionsAreNamedAlikeInEveryTool) {
         {QUINTET_BENCH_PATH, {"--only", "0"}, "bench: --only: 0 is not from 1 to 1000"},
         {QUINTET_BENCH_PATH, {"--only", "18"}, "bench: --only 18: there are 17 positions"},
         {QUINTET_BENCH_PATH, {"big", "--only", "5"}, "bench: --only 5: there are 4 positions"},
+        {QUINTET_BENCH_PATH, {"--rule", "2"}, "bench: --rule: 2 is not 0, 1 or 4"},
+        {QUINTET_BENCH_PATH, {"--rule", "renju"}, "bench: --rule: renju is not 0, 1 or 4"},
         {QUINTET_SELFPLAY_PATH, {"-x"}, "selfplay: unknown option -x"},
         {QUINTET_SELFPLAY_PATH, {"--games"}, "selfplay: --games needs a value"},
         {QUINTET_SELFPLAY_PATH,

@@ -118,6 +118,40 @@ TEST(BrainLoopInfo, ShowDetailTurnsTheMessagesOnAndOff) {
     }
 }
 
+// INFO rule names the rule by its bits; it holds through every reset, END too, until changed;
+// a bad value changes nothing.
+TEST(BrainLoopInfo, RuleHoldsUntilChanged) {
+    const struct {
+        const char* input;
+        Rule rule;
+    } cases[] = {
+        {"INFO rule 4\n", Rule::Renju},
+        {"INFO rule 1\n", Rule::Standard},
+        {"INFO rule 9\n", Rule::Standard},  // caro's bit is not played
+        {"INFO rule 8\n", Rule::Freestyle},
+        {"INFO rule 4\nINFO rule 0\n", Rule::Freestyle},
+        {"INFO rule 4\nINFO rule x RESTART\n", Rule::Renju},
+        {"INFO rule 1\nSTART 20\nRESTART\nBOARD\n7,7,1\nDONE\nBEGIN\nEND\n", Rule::Standard},
+        {"START 15\nINFO rule 4\nRESTART\n", Rule::Renju},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::fresh_engine_state();
+        auto loop = std::make_unique<BrainLoop>();
+        run(*loop, c.input);
+        EXPECT_EQ(settings.rule, c.rule);
+    }
+    // After END the loop can be run again, and the rule still counts: 7,6 would make the
+    // engine's six, which is no win under standard, so it blocks the four at 6,2.
+    test::fresh_engine_state();
+    auto loop = std::make_unique<BrainLoop>();
+    run(*loop, "INFO rule 1\nEND\n");
+    EXPECT_EQ(run(*loop,
+                  "START 15\nBOARD\n7,3,1\n2,2,2\n7,4,1\n3,2,2\n7,5,1\n4,2,2\n7,7,1\n5,2,2\n7,8,1\n12,12,2\n"
+                  "1,2,1\n12,14,2\nDONE\n"),
+              "OK\n6,2\n");
+}
+
 // With show_detail on, a searched move is preceded by one MESSAGE line per
 // iteration; an unsearched one (the empty board) by none. No search reaches the
 // clock, so the last iteration is a whole one, also on a loaded machine.

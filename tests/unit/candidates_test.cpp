@@ -113,14 +113,7 @@ TEST_P(FilterCandidates, KeepsWhatTheThreatRuleCallsFor) {
     EXPECT_TRUE(test::same_position(pos, before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, FilterCandidates, testing::ValuesIn(filter_cases),
-                         [](const testing::TestParamInfo<FilterCase>& param_info) {
-                             std::string name;
-                             for (const char* p = param_info.param.name; *p; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rules, FilterCandidates, testing::ValuesIn(filter_cases), test::by_case_name);
 
 TEST(FilterCandidatesEmpty, EmptyListStaysEmpty) {
     const char* positions[] = {"7,4 0,0 7,5 0,2 7,6 0,4 7,7 7,3", "7,7 0,0 7,6 0,14 7,8 14,0", "7,7 0,0",

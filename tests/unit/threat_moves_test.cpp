@@ -137,14 +137,7 @@ TEST_P(ThreatFilters, KeepWhatTheNodeRuleCallsFor) {
     EXPECT_TRUE(test::same_position(pos, before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ThreatFilters, testing::ValuesIn(filter_cases),
-                         [](const testing::TestParamInfo<FilterCase>& param_info) {
-                             std::string name;
-                             for (const char* p = param_info.param.name; *p; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rules, ThreatFilters, testing::ValuesIn(filter_cases), test::by_case_name);
 
 TEST(ThreatFiltersEmpty, EmptyListStaysEmptyUnderEveryRule) {
     const char* const positions[] = {OwnFour,        OtherFour,   OwnOpenThree, OtherOpenThreeOwnThree,

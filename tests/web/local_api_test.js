@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // The in-page API against the board server: the same requests (games between persons, every
 // kind of refusal, stale views, bodies not declared JSON, a new game replacing the old, the
-// engine shown thinking from the reply that made it so, SGF out and in) must get the same
-// statuses and the same JSON from both, but for game ids and times; the built-in openings
-// drawn must be the server's. Then games with the engine, in the page's worker under node:
+// engine shown thinking from the reply that made it so, variations, redo, resigning, clocks,
+// SGF out and in with variations) must get the same statuses and the same JSON from both, but
+// for game ids and times; the built-in openings drawn, in the board's symmetries, must be the
+// server's. Then games with the engine, in the page's worker under node:
 // a person against the engine (TURN, then a take-back and the whole game again), Move now,
 // two engines from a random opening to the end, every move legal and the result the
 // referee's; and reloads, with the games kept in a stand-in for the tab's session storage.
@@ -92,7 +93,7 @@ function localClient(api) {
 // can review games are its own.
 function normalized(reply, ids) {
   const walk = (v, key) => {
-    if (Array.isArray(v)) return key === 'used_ms' ? v.map(() => 0) : v.map((x) => walk(x));
+    if (Array.isArray(v)) return key === 'used_ms' || key === 'left_ms' ? v.map(() => 0) : v.map((x) => walk(x));
     if (v && typeof v === 'object') {
       const out = {};
       for (const k of Object.keys(v).sort()) if (k !== 'review') out[k] = walk(v[k], k);
@@ -117,6 +118,18 @@ const engine = (turnMs) => ({ kind: 'engine', engine: 0, turn_ms: turnMs });
 const seen = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version });
 const older = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version - 1 });
 const move = (x, y, fields = {}) => ['POST', '/api/games/{id}/move', seen({ x, y, ...fields })];
+
+// A record of 600 first moves on 30x30, each with `replies` replies: 600 * (1 + replies) moves.
+function bushyRecord(replies) {
+  const letter = (v) => String.fromCharCode(v < 26 ? 97 + v : 65 + v - 26);
+  let text = '(;GM[4]SZ[30]';
+  for (let i = 0; i < 600; i++) {
+    text += '(;B[' + letter(i % 30) + letter(Math.floor(i / 30)) + ']';
+    for (let r = 0; r < replies; r++) text += '(;W[' + letter(r) + letter(29) + '])';
+    text += ')';
+  }
+  return text + ')';
+}
 
 // Requests: {id} is the game of the last 201, {prev} the one before it. A body is text or a
 // function of what the script has seen; a step's fourth part is the body's declared type
@@ -189,6 +202,55 @@ const Script = [
   move(4, 4),
   move(8, 8),
   ['GET', '/api/games/{id}/sgf'],
+  // Variations: a move while stepped back keeps the old line; the old line's move again is its
+  // node; redo goes back down a line; records hold every line, and read back give the tree.
+  ['POST', '/api/games', json({ players: [person, person] })],
+  move(7, 7), move(8, 8), move(7, 8), move(8, 7),
+  move(3, 3, { at: 2 }),
+  move(7, 8, { at: 2 }),
+  ['POST', '/api/games/{id}/redo', seen({ to: 4 })],
+  ['POST', '/api/games/{id}/redo', seen({ to: 4 })],
+  ['POST', '/api/games/{id}/redo', seen({ to: 9 })],
+  ['POST', '/api/games/{id}/redo', seen({})],
+  ['POST', '/api/games/{id}/redo', older({ to: 1 })],
+  move(8, 8, { at: 5 }),
+  move(9, 9, { at: 6 }),
+  ['POST', '/api/games/{id}/undo', seen()],
+  ['GET', '/api/games/{id}/sgf'],
+  // Resigning.
+  ['POST', '/api/games/{id}/resign', seen({})],
+  ['POST', '/api/games/{id}/resign', seen({ side: 2 })],
+  ['POST', '/api/games/{id}/resign', older({ side: 0 })],
+  ['POST', '/api/games/{id}/resign', seen({ side: 0 })],
+  ['POST', '/api/games/{id}/resign', seen({ side: 1 })],
+  move(1, 1),
+  ['GET', '/api/games/{id}/sgf'],
+  move(1, 1, { at: 1 }),
+  ['GET', '/api/games/{id}/sgf'],
+  ['POST', '/api/games', json({ players: [person, person],
+                                sgf: '(;GM[4]SZ[15]PB[alpha]PW[beta]TM[60];B[hh]C[opening](;W[ih];B[ii]C[x](;W[jj])(;W[gg]))(;W[ig]))' })],
+  ['GET', '/api/games/{id}/sgf'],
+  move(5, 5),
+  ['GET', '/api/games/{id}/sgf'],
+  ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[15];B[hh](;W[ih])(;B[ii]))' })],
+  ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[15];B[hh](;W[ih])(;W[hh]))' })],
+  ['POST', '/api/games', json({ players: [person, person],
+                                sgf: '(;SZ[9](;B[ii])(;B[aa];W[ia];B[ba];W[ib];B[ca];W[ic];B[da];W[id];B[ea];W[ie]))' })],
+  // A tree takes so many moves and no more new lines.
+  ['POST', '/api/games', json({ size: 30, players: [person, person], sgf: bushyRecord(5) })],
+  ['POST', '/api/games', json({ size: 30, players: [person, person], sgf: bushyRecord(4) })],
+  move(20, 20),
+  ['POST', '/api/games/{id}/move-now', seen({ engine: 0, at: 0 })],
+  move(1, 29, { at: 1 }),
+  ['POST', '/api/games/{id}/abandon', ''],
+  // The clock.
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: 500 })],
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: '9' })],
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: 36000001 })],
+  ['POST', '/api/games', json({ players: [person, person], clock_ms: 60000 })],
+  move(7, 7),
+  ['GET', '/api/games/{id}'],
+  ['GET', '/api/games/{id}/sgf'],
   ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[6];B[aa];W[ba];B[ab];W[bb];B[ac];W[bc];B[ad];W[bd];B[ae];W[be])' })],
   ['POST', '/api/games', json({ players: [person, person], sgf: '(;SZ[40];B[aa])' })],
   ['POST', '/api/games', json({ players: [person, person], sgf: '(;B[aa];B[bb])' })],
@@ -235,10 +297,10 @@ async function runScript(client) {
   return replies.map((r) => normalized(r, ids));
 }
 
-// Each opening once, from a local API whose draws go through them in turn; draw(k) makes
-// a game with the k-th.
+// Each opening once in each of the board's eight symmetries, from a local API whose draws
+// go through them in turn; draw(k) makes a game with the k-th.
 async function everyLocalOpening(size) {
-  const count = parseOpenings(openings, size).openings.length;
+  const count = 8 * parseOpenings(openings, size).openings.length;
   let k = 0;
   const api = createLocalApi({ engines: [], openings, random: () => (k + 0.5) / count });
   let id = '';
@@ -499,6 +561,19 @@ async function reloads(name) {
     fail('after the second reload the engine was sent ' + json(page.sent));
   }
   checkLegal(state);
+
+  // A game with variations, a clock and a resignation comes back as it was.
+  let tree = await api.call('POST', '/api/games', { size: 9, players: [person, person], clock_ms: 60000 });
+  for (const [x, y, at] of [[4, 4], [5, 5], [3, 3], [2, 2, 2], [6, 6]]) {
+    tree = await api.call('POST', `/api/games/${tree.id}/move`, { x, y, ...(at === undefined ? {} : { at }), version: tree.version });
+  }
+  tree = await api.call('POST', `/api/games/${tree.id}/resign`, { side: 0, version: tree.version });
+  page = reload(api, storage, name);
+  api = page.api;
+  back = await api.call('GET', `/api/games/${tree.id}`);
+  const kept = (g) => json([g.moves.map((m) => [m.id, m.x, m.y]), g.variations, g.over, g.reason, g.result, g.clock.total_ms]);
+  if (kept(back) !== kept(tree)) fail(`a game with variations after a reload:\n  before: ${kept(tree)}\n  after:  ${kept(back)}`);
+  await api.call('POST', `/api/games/${tree.id}/abandon`, {});
 
   // Games the next page does not ask for end after a short grace; the one it asks for stays.
   const other = await api.call('POST', '/api/games', { size: 9, players: [person, person] });

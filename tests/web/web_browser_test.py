@@ -67,6 +67,7 @@ from board_page import (STEP_S, choose, click_point, fail, need_browser, opening
                         press_new_game, save_shot, seen_drawn, set_viewport, state, wait_page, wait_until,
                         watch_for)
 import board_page  # noqa: E402
+from sgf_tree import lines, main_line  # noqa: E402
 
 page, chromium, chromedriver, build_dir = sys.argv[1:5]
 need_browser("web_browser", chromium, chromedriver)
@@ -190,8 +191,9 @@ def play_to_the_end(d, mode):
             shots_light_and_dark(d, "playing")
 
 
-def check_record(d, downloads):
-    """The record saved through its button, then loaded again: the same stones."""
+def check_record(d, downloads, taken_back):
+    """The record saved through its button, then loaded again: the same stones, and the moves taken back
+    kept after them."""
     g = state(d)
     d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
     d.find_element(By.ID, "sgf-save").click()
@@ -200,9 +202,8 @@ def check_record(d, downloads):
     wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, STEP_S, "the record's download " + name,
                seen=lambda: f"the downloads folder holds {sorted(os.listdir(downloads))}")
     text = open(path, encoding="utf-8").read()
-    letter = lambda c: ord(c) - ord("a") if c.islower() else 26 + ord(c) - ord("A")
-    moves = [(letter(a), letter(b)) for a, b in re.findall(r";[BW]\[(.)(.)\]", text)]
-    if moves != [(m["x"], m["y"]) for m in g["moves"]] or "SZ[15]" not in text:
+    moves = main_line(text)
+    if moves != [(m["x"], m["y"]) for m in g["moves"]] or "SZ[15]" not in text or taken_back not in lines(text):
         fail(f"the record {text[:200]!r} differs from the game")
     choose(d, "black", "person", 1000)
     choose(d, "white", "person", 1000)
@@ -213,6 +214,8 @@ def check_record(d, downloads):
     loaded = state(d)
     if [(m["x"], m["y"]) for m in loaded["moves"]] != moves or any(m["by"] != "record" for m in loaded["moves"]):
         fail("the game loaded from the record has other moves")
+    if len(loaded["variations"]) != len(taken_back) - len(moves):
+        fail(f"the game loaded from the record holds {loaded['variations']} off its line, not the moves taken back")
     d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
 
 
@@ -277,6 +280,7 @@ def run(mode, url, downloads):
             shots_light_and_dark(d, "person-finished", ((1280, 800),))
         count = len(g["moves"])
         expect = count - 2 if count % 2 == 0 else count - 1
+        played = [(m["x"], m["y"]) for m in g["moves"]]
         d.find_element(By.ID, "undo").click()
         wait_page(d, lambda: len(state(d)["moves"]) == expect, STEP_S, f"{expect} stones after undo")
         if d.find_element(By.ID, "banner").is_displayed():
@@ -284,10 +288,11 @@ def run(mode, url, downloads):
         d.find_element(By.ID, "first").click()
         if d.find_elements(By.CSS_SELECTOR, "#stones circle.stone"):
             fail("stepping to the first move still shows stones")
+        # The line on show goes on past the game's last move with the moves taken back.
         d.find_element(By.ID, "last").click()
-        if len(d.find_elements(By.CSS_SELECTOR, "#stones circle.stone")) != expect:
-            fail("stepping to the last move does not show the game")
-        check_record(d, downloads)
+        if len(d.find_elements(By.CSS_SELECTOR, "#stones circle.stone")) != count:
+            fail("stepping to the end of the line does not show the moves taken back")
+        check_record(d, downloads, played)
 
         # Two engines from a random opening, to the end of their game. The page notes each best-move
         # ghost it draws: one stays only until the engine's move.

@@ -19,14 +19,14 @@ namespace {
 const char* const About =
     "Searches the fixed benchmark positions from empty tables and prints, for each, its move,\n"
     "depth, nodes and time, then \"bench: nodes N ms M nodes/s R\". The node count of the\n"
-    "default list is a signature of the search.";
+    "default list under freestyle is a signature of the search.";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"", "bench"};
-    tool_options::describe(app, "usage: bench [big] [--expect-nodes N] [--only i,j,...]\n       bench -h | --help",
-                           About);
+    tool_options::describe(
+        app, "usage: bench [big] [--rule N] [--expect-nodes N] [--only i,j,...]\n       bench -h | --help", About);
     std::string list;
     uint64_t expected = 0;
     std::vector<int> only;
@@ -35,6 +35,14 @@ int main(int argc, char** argv) {
     auto* expect = app.add_option("--expect-nodes", expected, "exit 1 when the node total differs from N")
                        ->check(tool_options::whole_number(0, INT64_MAX))
                        ->type_name("N");
+    int rule_bits = 0;
+    app.add_option("--rule", rule_bits, "search under rule N: 0 freestyle (the default), 1 standard, 4 renju")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return text == "0" || text == "1" || text == "4" ? "" : text + " is not 0, 1 or 4";
+            },
+            "", "rule"))
+        ->type_name("N");
     // The list is known only once `big` is read: the range is checked below.
     app.add_option("--only", only, "search only the listed positions (numbered from 1)")
         ->delimiter(',')
@@ -56,6 +64,7 @@ int main(int argc, char** argv) {
     }
 
     reset_settings_to_defaults();
+    settings.rule = rule_from_bits(rule_bits);
     static Position pos;
     uint64_t total_nodes = 0;
     int64_t total_ms = 0;

@@ -43,8 +43,6 @@ HttpReply json_reply(int status, const json& j) {
 
 HttpReply error(int status, const std::string& text) { return json_reply(status, json{{"error", text}}); }
 
-const char* side_name(int side) { return side == 0 ? "Black" : "White"; }
-
 std::string int_field(const json& body, const char* name, int64_t low, int64_t high, int& value, bool required) {
     const auto it = body.find(name);
     const std::string range =
@@ -112,11 +110,24 @@ json message_json(const std::string& text) {
 }
 
 json state_json(const BoardConfig& config, const Game& game) {
-    json moves = json::array();
-    for (const PlayedMove& m : game.moves) {
-        json move{{"x", m.point.x}, {"y", m.point.y}, {"by", m.by}, {"ms", m.ms}};
+    const MoveTree& tree = game.tree;
+    const auto move_json = [](size_t id, const PlayedMove& m) {
+        json move{{"id", id}, {"x", m.point.x}, {"y", m.point.y}, {"by", m.by}, {"ms", m.ms}};
         if (m.engine_index >= 0) move["engine"] = m.engine_index;
-        moves.push_back(move);
+        return move;
+    };
+    json moves = json::array();
+    std::vector<bool> on_line(tree.nodes.size(), false);
+    for (const size_t n : tree.line) {
+        moves.push_back(move_json(n, tree.nodes[n].move));
+        on_line[n] = true;
+    }
+    json variations = json::array();
+    for (size_t n = 1; n < tree.nodes.size(); ++n) {
+        if (on_line[n]) continue;
+        json move = move_json(n, tree.nodes[n].move);
+        move["parent"] = tree.nodes[n].parent;
+        variations.push_back(move);
     }
     json five = json::array();
     for (const match::Point p : game.five) five.push_back(json::array({p.x, p.y}));
@@ -133,12 +144,28 @@ json state_json(const BoardConfig& config, const Game& game) {
         thinking = json{{"side", game.thinking},
                         {"name", config.engines[static_cast<size_t>(game.thinking_engine)].name},
                         {"elapsed_ms", ms_since(game.thinking_since)}};
+    // The clock: each side's time left before the turn in progress, and how long that turn
+    // (the running side's) has taken so far.
+    json clock = nullptr;
+    if (game.clock_ms > 0) {
+        const int running = game.over ? -1 : static_cast<int>(move_count(game) % 2);
+        const int64_t elapsed = running < 0                ? 0
+                                : game.thinking == running ? ms_since(game.thinking_since)
+                                                           : ms_since(game.turn_started);
+        clock = json{{"total_ms", game.clock_ms},
+                     {"left_ms", json::array({clock_left(game, 0), clock_left(game, 1)})},
+                     {"running", running},
+                     {"elapsed_ms", elapsed}};
+    }
     return json{{"id", game.id},
                 {"version", game.version},
                 {"size", game.size},
+                {"rule", game.rule},
                 {"players", json::array({player_json(config, game.players[0]), player_json(config, game.players[1])})},
+                {"record_players", json::array({game.record_players[0], game.record_players[1]})},
                 {"moves", moves},
-                {"to_move", game.moves.size() % 2},
+                {"variations", variations},
+                {"to_move", move_count(game) % 2},
                 {"over", game.over},
                 {"winner", game.winner},
                 {"reason", game.reason},
@@ -146,6 +173,7 @@ json state_json(const BoardConfig& config, const Game& game) {
                 {"five", five},
                 {"thinking", thinking},
                 {"used_ms", json::array({game.used_ms[0], game.used_ms[1]})},
+                {"clock", clock},
                 {"info", info},
                 {"notice", game.notice},
                 {"review", review_json(game.review)}};

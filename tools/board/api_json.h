@@ -17,8 +17,6 @@ using nlohmann::json;
 HttpReply json_reply(int status, const json& j);
 HttpReply error(int status, const std::string& text);
 
-const char* side_name(int side);  // "Black" for 0, "White" for 1
-
 // An integer field in [low, high]; an absent one is an error only when required. Empty
 // when fine, else the reason.
 std::string int_field(const json& body, const char* name, int64_t low, int64_t high, int& value, bool required);

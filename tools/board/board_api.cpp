@@ -109,7 +109,8 @@ HttpReply route(Registry& registry, const HttpRequest& request) {
     const std::shared_ptr<Game> game = find_game(registry, parts[2]);
     const std::string action = parts.size() == 4 ? parts[3] : "";
     static const char* const get_actions[] = {"", "sgf", "review"};
-    static const char* const post_actions[] = {"move", "undo", "move-now", "abandon", "leave", "review"};
+    static const char* const post_actions[] = {"move",   "undo",    "redo",  "move-now",
+                                               "resign", "abandon", "leave", "review"};
     const bool known_get = std::find(std::begin(get_actions), std::end(get_actions), action) != std::end(get_actions);
     const bool known_post =
         std::find(std::begin(post_actions), std::end(post_actions), action) != std::end(post_actions);
@@ -123,6 +124,8 @@ HttpReply route(Registry& registry, const HttpRequest& request) {
     if (action == "review") return post ? start_review(registry, game, body) : review_reply(registry, *game);
     if (action == "move") return play_move(registry, *game, body);
     if (action == "undo") return undo(registry, *game, body);
+    if (action == "redo") return redo(registry, *game, body);
+    if (action == "resign") return resign(registry, *game, body);
     if (action == "move-now") return move_now(registry, *game, body);
     if (action == "leave") return leave(registry, *game);
     abandon_game(registry, game->id);

@@ -5,8 +5,8 @@
 // board has one), a state-changing one must come from the board's own page (an Origin
 // header, when present, must be that address) with a body of at most 64 KiB of JSON
 // (Content-Type application/json) with fields of the right types, and what it names must
-// exist and be allowed now; a move, undo or move-now must name the version of the game it
-// was made from. A refused request gets a 4xx with {"error": "..."} and changes nothing.
+// exist and be allowed now; a move, undo, redo, move-now or resignation must name the
+// version of the game it was made from. A refused request gets a 4xx with {"error": "..."} and changes nothing.
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +19,8 @@ namespace quintet::board {
 constexpr size_t MaxBodyBytes = 64 * 1024;
 constexpr int MinTurnMs = 100;
 constexpr int MaxTurnMs = 60000;
+constexpr int MinClockMs = 1000;      // a game clock (the time for the whole game per side), when there is one
+constexpr int MaxClockMs = 36000000;  // ten hours
 
 struct HttpRequest {
     std::string method;  // GET, POST, ...

@@ -111,9 +111,18 @@ EngineReply engine_move(EngineSide& side, const MoveRequest& request,
         command += "INFO timeout_turn " + std::to_string(request.turn_ms) + "\n";
         side.turn_ms = request.turn_ms;
     }
+    const bool clock = request.match_ms > 0;
+    if (clock && side.match_ms != request.match_ms) {
+        command += "INFO timeout_match " + std::to_string(request.match_ms) + "\n";
+        side.match_ms = request.match_ms;
+    }
     bool restart = false;
-    const std::string move = move_command(side, request.stones, restart);
-    const int64_t limit_ms = int64_t{request.turn_ms} + request.tolerance_ms;
+    std::string move = move_command(side, request.stones, restart);
+    if (clock) move = "INFO time_left " + std::to_string(std::max<int64_t>(0, request.left_ms)) + "\n" + move;
+    // The wait ends at the time per move or at the clock, whichever comes first.
+    const bool clock_first = clock && request.left_ms < request.turn_ms;
+    const int64_t limit_ms =
+        clock_first ? std::max<int64_t>(0, request.left_ms) : int64_t{request.turn_ms} + request.tolerance_ms;
     if (restart) {
         command += "RESTART\n";
         if (!write_to_child(side.process, command, after_ms(limit_ms)))
@@ -135,6 +144,9 @@ EngineReply engine_move(EngineSide& side, const MoveRequest& request,
         const ChildRead r = read_line(side.process, line, deadline, cancelled, was_cancelled);
         if (was_cancelled) return fail(side, EngineOutcome::Cancelled, "");
         if (r == ChildRead::Closed) return fail(side, EngineOutcome::Exited, exit_text(side.process));
+        if (r == ChildRead::Timeout && clock_first)
+            return fail(side, EngineOutcome::Time,
+                        "ran out of time (it had " + std::to_string(request.left_ms) + " ms left on its clock)");
         if (r == ChildRead::Timeout)
             return fail(side, EngineOutcome::Late,
                         "did not reply within " + std::to_string(limit_ms) + " ms (" + std::to_string(request.turn_ms) +

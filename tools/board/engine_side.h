@@ -1,7 +1,8 @@
 #pragma once
 // One side's engine process in a board game, driven over the protocol as a match runner
-// does: START, INFO timeout_turn and show_detail, then TURN while the engine is in step
-// with the game, else RESTART and a BOARD block of the whole game.
+// does: START, INFO timeout_turn and show_detail (and with a game clock timeout_match and,
+// every turn, time_left), then TURN while the engine is in step with the game, else
+// RESTART and a BOARD block of the whole game.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -23,10 +24,12 @@ struct EngineSide {
     int engine = -1;                   // index of the engine it runs; -1 when none runs
     int size = 0;                      // the board it was started on
     int turn_ms = 0;                   // the timeout_turn it was last told
+    int64_t match_ms = 0;              // the timeout_match it was last told
     std::vector<match::Point> stones;  // the position the engine holds, in played order
 };
 
-enum class EngineOutcome { Move, Error, Illegal, Late, Exited, NoStart, Cancelled };
+// Late: past the time per move (and the tolerance); Time: past the time left on the clock.
+enum class EngineOutcome { Move, Error, Illegal, Late, Time, Exited, NoStart, Cancelled };
 
 struct EngineReply {
     EngineOutcome outcome = EngineOutcome::Cancelled;
@@ -42,6 +45,8 @@ struct MoveRequest {
     int turn_ms = 1000;
     int tolerance_ms = 1000;           // a reply later than turn_ms + this is late
     std::vector<match::Point> stones;  // the game so far; the engine moves next
+    int64_t match_ms = 0;              // the game clock per side, 0 for none
+    int64_t left_ms = 0;               // with a clock: the time the engine has left
 };
 
 // The engine's move on request.stones. MESSAGE lines go to on_message as they arrive;

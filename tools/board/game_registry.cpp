@@ -133,11 +133,73 @@ std::string new_game_id() {
     return text;
 }
 
+const char* side_name(int side) { return side == 0 ? "Black" : "White"; }
+
+size_t move_count(const Game& game) { return game.tree.line.size(); }
+
+void bump_play(Game& game) { game.play_version = ++game.version; }
+
+void go_to(Game& game, size_t node) {
+    game.tree.line = path_to(game.tree, node);
+    game.board = match::empty_board(game.size);
+    game.used_ms[0] = game.used_ms[1] = 0;
+    for (size_t i = 0; i < game.tree.line.size(); ++i) {
+        const PlayedMove& m = line_move(game.tree, i);
+        match::place_stone(game.board, m.point);
+        game.used_ms[i % 2] += m.ms;
+    }
+    settle_result(game);
+    game.notice.clear();
+    game.move_now.reset();
+    game.turn_started = Clock::now();
+    // A review of moves that are gone says nothing about the game any more. (One that is
+    // running is dropped when it ends.)
+    if (game.review.state != ReviewState::Running && !review_holds(game)) drop_review(game);
+}
+
+void cancel_search(Game& game) {
+    if (game.thinking < 0) return;
+    ++game.search_serial;
+    game.thinking = -1;
+    game.thinking_engine = -1;
+}
+
+void end_game(Game& game, int winner, const std::string& reason, const std::string& text) {
+    game.over = true;
+    game.winner = winner;
+    game.reason = reason;
+    game.result_text = text;
+    game.five.clear();
+}
+
+int64_t clock_left(const Game& game, int side) { return game.clock_ms - game.used_ms[side]; }
+
+std::optional<Clock::time_point> clock_deadline(const Game& game) {
+    if (game.clock_ms <= 0 || game.over || game.thinking >= 0 || game.move_now) return std::nullopt;
+    const int side = static_cast<int>(move_count(game) % 2);
+    if (game.players[side].engine) return std::nullopt;
+    return game.turn_started + std::chrono::milliseconds(std::max<int64_t>(0, clock_left(game, side)));
+}
+
+bool settle_clock(Game& game) {
+    const auto deadline = clock_deadline(game);
+    if (!deadline || Clock::now() < *deadline) return false;
+    const int side = static_cast<int>(move_count(game) % 2);
+    game.used_ms[side] = game.clock_ms;
+    end_game(game, 1 - side, "time",
+             std::string(side_name(1 - side)) + " wins: " + side_name(side) + " ran out of time");
+    bump_play(game);
+    game.wake.notify_all();
+    return true;
+}
+
 bool review_holds(const Game& game) {
     const std::vector<match::Point>& reviewed = game.review.points;
-    if (game.moves.size() < reviewed.size()) return false;
-    for (size_t i = 0; i < reviewed.size(); ++i)
-        if (game.moves[i].point.x != reviewed[i].x || game.moves[i].point.y != reviewed[i].y) return false;
+    if (move_count(game) < reviewed.size()) return false;
+    for (size_t i = 0; i < reviewed.size(); ++i) {
+        const match::Point p = line_move(game.tree, i).point;
+        if (p.x != reviewed[i].x || p.y != reviewed[i].y) return false;
+    }
     return true;
 }
 
@@ -154,7 +216,7 @@ void touch(Game& game) {
 
 void mark_thinking(const BoardConfig& config, Game& game) {
     if (game.over || game.stopping || game.thinking >= 0) return;
-    const int side = static_cast<int>(game.moves.size() % 2);
+    const int side = static_cast<int>(move_count(game) % 2);
     const Player& player = game.move_now ? *game.move_now : game.players[side];
     if (!player.engine || static_cast<size_t>(player.engine_index) >= config.engines.size()) return;
     show_thinking(game, side, player.engine_index);
@@ -184,7 +246,7 @@ void settle_result(Game& game) {
         game.over = true;
         game.winner = static_cast<int>((game.board.stones.size() - 1) % 2);
         game.reason = "five";
-        game.result_text = std::string(game.winner == 0 ? "Black" : "White") + " wins with five in a row";
+        game.result_text = std::string(side_name(game.winner)) + " wins with five in a row";
     } else if (match::board_full(game.board)) {
         game.over = true;
         game.reason = "full";

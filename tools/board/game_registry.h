@@ -16,6 +16,7 @@
 
 #include "engine_side.h"
 #include "match_board.h"
+#include "move_tree.h"
 
 namespace quintet::board {
 
@@ -25,13 +26,6 @@ struct Player {
     bool engine = false;
     int engine_index = 0;  // with engine
     int turn_ms = 1000;    // with engine
-};
-
-struct PlayedMove {
-    match::Point point;
-    std::string by;  // "person", "engine" or "record" (read from an SGF record)
-    int engine_index = -1;
-    int64_t ms = 0;  // the reply time, or the person's time on the move
 };
 
 constexpr size_t MaxInfoLines = 40;  // MESSAGE lines kept of a side's current or last search
@@ -60,25 +54,37 @@ struct GameReview {
 struct Game {
     std::string id;
     int size = 15;
-    Player players[2];  // Black, White
-    match::MatchBoard board;
-    std::vector<PlayedMove> moves;
-    int64_t used_ms[2] = {};
+    std::string rule = "freestyle";  // five or more in a row wins
+    Player players[2];               // Black, White
+    std::string record_players[2];   // the players a record loaded into the game names (PB, PW)
+    match::MatchBoard board;         // the head's position
+    MoveTree tree;                   // the moves, the line and the variations
+    int64_t used_ms[2] = {};         // each side's time on the line
+    int64_t clock_ms = 0;            // the time for the whole game per side, 0 for none
 
     bool over = false;
     int winner = -1;                 // 0 Black, 1 White, -1 none (a draw, or not over)
-    std::string reason;              // five, full, or the engine failure (error, illegal, late, exited, no_start)
+    std::string reason;              // five, full, resign, time, or the engine failure (error, illegal, late, exited,
+                                     // no_start)
     std::string result_text;         // the result in words
     std::vector<match::Point> five;  // the winning line
 
     int thinking = -1;  // the side whose engine is searching, or -1
     int thinking_engine = -1;
     Clock::time_point thinking_since;
+    // Grows when a request takes the turn from the engine searching: the worker then drops
+    // what that search brings, and the engine starts again on the game.
+    uint64_t search_serial = 0;
     std::optional<Player> move_now;  // an engine asked to play for the side to move
     EngineInfoLog info[2];
     std::string notice;  // the last thing that went wrong, in words
 
     uint64_t version = 1;  // grows with every change a page can see
+    // The version of the last change to the play (a move, the line, who thinks, the
+    // result): a request made from a view of this version or a later one is not stale. A
+    // search line is no such change, so that Move now and Undo are taken while an engine
+    // thinks.
+    uint64_t play_version = 1;
     Clock::time_point turn_started, last_seen;
     bool left = false;  // the page said it was going; the game ends after a short grace
     bool stopping = false;
@@ -138,6 +144,33 @@ std::string new_game_id();
 
 // With game.mutex held: the page has been heard from.
 void touch(Game& game);
+
+const char* side_name(int side);      // "Black" for 0, "White" for 1
+size_t move_count(const Game& game);  // the moves of the line
+
+// A change to the play; with game.mutex held.
+void bump_play(Game& game);
+
+// Makes the line the path to `node` and the game go on from there, its result, clocks and
+// review following; with game.mutex held. A search in progress is not touched: see
+// cancel_search.
+void go_to(Game& game, size_t node);
+// Takes the turn from the engine searching, if one is: the worker drops its search, and the
+// engine is started again on the game when it is next to move.
+void cancel_search(Game& game);
+// Ends the game: `winner` (0 Black, 1 White) wins for `reason`, said in `text`.
+void end_game(Game& game, int winner, const std::string& reason, const std::string& text);
+// Plays an engine's move for `side` at the head, which loses on time instead when it came
+// after the side's clock ran out; with game.mutex held.
+void play_engine_move(Game& game, int side, int engine_index, match::Point p, int64_t ms);
+
+// The game clock, with game.mutex held. The time `side` has left on the line, before the
+// turn in progress.
+int64_t clock_left(const Game& game, int side);
+// When the person to move runs out of time, if a clock runs for one.
+std::optional<Clock::time_point> clock_deadline(const Game& game);
+// Ends the game when the person to move has run out of time; whether it did.
+bool settle_clock(Game& game);
 
 // Whether the game still begins with the moves its review is of; with game.mutex held.
 bool review_holds(const Game& game);

@@ -126,9 +126,9 @@ HttpReply start_review(Registry& registry, const std::shared_ptr<Game>& game, co
     std::unique_lock lock(game->mutex);
     touch(*game);
     if (auto refused = stale_view(*game, body)) return *refused;
-    if (game->moves.empty()) return error(409, "there is no move to review");
+    if (move_count(*game) == 0) return error(409, "there is no move to review");
     if (game->review.state == ReviewState::Running) return error(409, "a review of this game is running");
-    if (game->review.state == ReviewState::Done && game->review.moves == game->moves.size())
+    if (game->review.state == ReviewState::Done && game->review.moves == move_count(*game))
         return json_reply(200, state_json(config, *game));
     // Counted without the registry's lock, which is taken before a game's, never after.
     for (size_t running = registry.reviews_running;;) {
@@ -138,8 +138,8 @@ HttpReply start_review(Registry& registry, const std::shared_ptr<Game>& game, co
     }
     const std::string record = sgf::write_game(game_record(config, *game));
     GameReview& review = game->review;
-    review = GameReview{ReviewState::Running, review.serial + 1, game->moves.size(), "", "", {}};
-    for (const PlayedMove& m : game->moves) review.points.push_back(m.point);
+    review = GameReview{ReviewState::Running, review.serial + 1, move_count(*game), "", "", {}};
+    for (size_t i = 0; i < move_count(*game); ++i) review.points.push_back(line_move(game->tree, i).point);
     ++game->version;
     // The last review's thread has ended (its state is not Running): join it before the next.
     std::thread done = std::move(game->reviewer);

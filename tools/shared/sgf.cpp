@@ -91,29 +91,42 @@ bool read_node(Reader& r, Node& node) {
     }
 }
 
-// A game tree; its main line of nodes is appended to `line`, the other variations skipped.
-bool read_tree(Reader& r, std::vector<Node>& line, bool main_line, int depth) {
-    if (depth > 64) return r.fail("variations nested too deep");
+// A game tree's nodes, each after its parent (nodes[0] is the root, whose parent is
+// NoParent); a node's first child is the main line's.
+constexpr size_t NoParent = static_cast<size_t>(-1);
+struct TreeNode {
+    Node node;
+    size_t parent = NoParent;
+};
+
+// Branches nest once for every position on a line where the game tree branches, and a
+// line is at most a board's worth of moves: deeper than that is not a game.
+constexpr int MaxNesting = 1000;
+
+// A game tree (or a variation, after `parent`), its nodes appended to `nodes`.
+bool read_tree(Reader& r, std::vector<TreeNode>& nodes, size_t parent, int depth) {
+    if (depth > MaxNesting) return r.fail("variations nested too deep");
     r.skip_space();
     if (r.at >= r.text.size() || r.text[r.at] != '(') return r.fail("expected (");
     ++r.at;
     bool any_node = false;
+    size_t last = parent;
     for (;;) {
         r.skip_space();
         if (r.at >= r.text.size()) return r.fail("unterminated game tree");
         const char c = r.text[r.at];
         if (c == ';') {
             ++r.at;
-            Node node;
-            if (!read_node(r, node)) return false;
-            if (main_line) line.push_back(std::move(node));
+            TreeNode entry;
+            if (!read_node(r, entry.node)) return false;
+            entry.parent = last;
+            last = nodes.size();
+            nodes.push_back(std::move(entry));
             any_node = true;
         } else if (c == '(') {
             if (!any_node) return r.fail("a variation before any node");
-            bool first = true;
             while (r.at < r.text.size() && r.text[r.at] == '(') {
-                if (!read_tree(r, line, main_line && first, depth + 1)) return false;
-                first = false;
+                if (!read_tree(r, nodes, last, depth + 1)) return false;
                 r.skip_space();
             }
         } else if (c == ')') {
@@ -123,6 +136,16 @@ bool read_tree(Reader& r, std::vector<Node>& line, bool main_line, int depth) {
             return r.fail(std::string("unexpected character '") + c + "'");
         }
     }
+}
+
+// The main line: the root, then each node's first child.
+std::vector<size_t> main_line(const std::vector<TreeNode>& nodes) {
+    std::vector<size_t> line;
+    if (nodes.empty()) return line;
+    line.push_back(0);
+    for (size_t i = 1; i < nodes.size(); ++i)
+        if (nodes[i].parent == line.back()) line.push_back(i);
+    return line;
 }
 
 const std::string* first_value(const Node& node, const char* name) {
@@ -182,10 +205,88 @@ bool read_setup(const Node& root, GameRecord& game, std::string& error) {
     return true;
 }
 
-bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string& error, const ReadOptions& options) {
+// "90.5" seconds as 90500 ms; 0 for what is not such a number.
+int64_t milliseconds(const std::string& seconds) {
+    int64_t whole = 0, part = 0;
+    size_t at = 0, digits = 0;
+    for (; at < seconds.size() && std::isdigit(static_cast<unsigned char>(seconds[at])) && at < 9; ++at)
+        whole = whole * 10 + (seconds[at] - '0');
+    if (at == 0) return 0;
+    if (at < seconds.size() && seconds[at] == '.') {
+        for (++at; at < seconds.size() && std::isdigit(static_cast<unsigned char>(seconds[at])) && digits < 3;
+             ++at, ++digits)
+            part = part * 10 + (seconds[at] - '0');
+        if (digits == 0) return 0;
+        for (; digits < 3; ++digits) part *= 10;
+    }
+    return at == seconds.size() ? whole * 1000 + part : 0;
+}
+
+// The move of a B or W property of `node`, with the node's comment and markup; false, with
+// a reason naming the move as `what`, when it is not a point or not of the colour to move.
+bool node_move(const Node& node, const Property& p, bool black_to_move, const std::string& what, RecordMove& m,
+               std::string& error) {
+    if ((p.name == "B") != black_to_move) {
+        error = what + " is not by the side to move";
+        return false;
+    }
+    const std::string& v = p.values.front();
+    std::vector<match::Point> point;
+    if (!read_points(v, false, point)) {
+        error = what + " [" + v + "] is not a point";
+        return false;
+    }
+    m = RecordMove{};
+    m.point = point.front();
+    if (const std::string* c = first_value(node, "C")) {
+        m.comment = *c;
+        m.opening = c->rfind(OpeningComment, 0) == 0;
+    }
+    for (const Property& q : node)
+        if (q.name != "B" && q.name != "W" && q.name != "C") m.markup.push_back(Markup{q.name, q.values});
+    return true;
+}
+
+// How many stones are on the board at a position of the record (see RecordVariation).
+size_t stones_at(const GameRecord& game, const std::vector<size_t>& variation_stones, size_t position) {
+    return position <= game.moves.size() ? position : variation_stones[position - game.moves.size() - 1];
+}
+
+// The stones from the empty board to a position, in played order.
+std::vector<match::Point> points_to(const GameRecord& game, size_t position) {
+    std::vector<match::Point> points;
+    while (position > game.moves.size()) {
+        const RecordVariation& v = game.variations[position - game.moves.size() - 1];
+        points.push_back(v.move.point);
+        position = v.parent;
+    }
+    for (size_t i = position; i > 0; --i) points.push_back(game.moves[i - 1].point);
+    std::reverse(points.begin(), points.end());
+    return points;
+}
+
+// Every variation move on an empty point of the board its line has reached.
+bool check_variations(const GameRecord& game, std::string& error) {
+    for (size_t j = 0; j < game.variations.size(); ++j) {
+        const std::vector<match::Point> points = points_to(game, game.moves.size() + 1 + j);
+        match::MatchBoard board = match::empty_board(game.size);
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (!match::is_empty_point(board, points[i])) {
+                error = "a variation's move " + std::to_string(i + 1) + " (" + match::point_text(points[i]) +
+                        ") is off the board or on a stone";
+                return false;
+            }
+            match::place_stone(board, points[i]);
+        }
+    }
+    return true;
+}
+
+bool game_from_tree(const std::vector<TreeNode>& nodes, GameRecord& game, std::string& error,
+                    const ReadOptions& options) {
     game = GameRecord{};
-    if (line.empty()) return false;
-    const Node& root = line.front();
+    if (nodes.empty()) return false;
+    const Node& root = nodes.front().node;
     if (const std::string* gm = first_value(root, "GM"); gm != nullptr && *gm != "4") {
         error = "not a gomoku record (GM[" + *gm + "])";
         return false;
@@ -213,8 +314,13 @@ bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string
          {std::pair{"DT", &game.date}, {"EV", &game.event}, {"GN", &game.game_name}, {"RU", &game.rule}})
         if (const std::string* v = first_value(root, name)) *value = *v;
     if (const std::string* v = first_value(root, "C")) game.result_text = *v;
-    for (size_t n = 0; n < line.size(); ++n) {
-        for (const Property& p : line[n]) {
+    if (const std::string* v = first_value(root, "TM")) game.clock_ms = milliseconds(*v);
+    const std::vector<size_t> line = main_line(nodes);
+    std::vector<bool> on_line(nodes.size(), false);
+    for (const size_t n : line) on_line[n] = true;
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        if (!on_line[n] && !options.variations) continue;
+        for (const Property& p : nodes[n].node) {
             const bool setup = p.name == "AB" || p.name == "AW";
             if (!setup && p.name != "AE") continue;
             if (!options.setup_stones || !setup) {
@@ -229,34 +335,101 @@ bool game_from_line(const std::vector<Node>& line, GameRecord& game, std::string
     }
     if (options.setup_stones && !read_setup(root, game, error)) return false;
     const size_t setup = game.moves.size();
-    for (const Node& node : line) {
-        for (const Property& p : node) {
+    std::vector<size_t> position(nodes.size(), 0);  // each node's position (see RecordVariation)
+    for (const size_t n : line) {
+        for (const Property& p : nodes[n].node) {
             if (p.name != "B" && p.name != "W") continue;
-            const bool black = p.name == "B";
-            const size_t number = game.moves.size() - setup + 1;
-            if (black != (game.moves.size() % 2 == 0)) {
-                error = "move " + std::to_string(number) + " is not by the side to move";
-                return false;
-            }
-            const std::string& v = p.values.front();
             RecordMove m;
-            std::vector<match::Point> point;
-            if (!read_points(v, false, point)) {
-                error = "move " + std::to_string(number) + " [" + v + "] is not a point";
+            if (!node_move(nodes[n].node, p, game.moves.size() % 2 == 0,
+                           "move " + std::to_string(game.moves.size() - setup + 1), m, error))
                 return false;
-            }
-            m.point = point.front();
-            if (const std::string* c = first_value(node, "C")) {
-                m.comment = *c;
-                m.opening = c->rfind(OpeningComment, 0) == 0;
-            }
-            for (const Property& q : node)
-                if (q.name != "B" && q.name != "W" && q.name != "C") m.markup.push_back(Markup{q.name, q.values});
             game.moves.push_back(m);
         }
+        position[n] = game.moves.size();
     }
     match::MatchBoard board;
-    return replay(game, board, error);
+    if (!replay(game, board, error)) return false;
+    if (!options.variations) return true;
+    std::vector<size_t> variation_stones;  // how many stones each variation move's position has
+    for (size_t n = 1; n < nodes.size(); ++n) {
+        if (on_line[n]) continue;
+        size_t at = position[nodes[n].parent];
+        for (const Property& p : nodes[n].node) {
+            if (p.name != "B" && p.name != "W") continue;
+            const size_t stones = stones_at(game, variation_stones, at);
+            RecordVariation v;
+            if (!node_move(nodes[n].node, p, stones % 2 == 0,
+                           "move " + std::to_string(stones - setup + 1) + " of a variation", v.move, error))
+                return false;
+            v.parent = at;
+            game.variations.push_back(v);
+            variation_stones.push_back(stones + 1);
+            at = game.moves.size() + game.variations.size();
+        }
+        position[n] = at;
+    }
+    return check_variations(game, error);
+}
+
+// "90", "1.5": milliseconds as seconds, with no more decimals than needed.
+std::string seconds_text(int64_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 == 0) return text;
+    std::string part = std::to_string(1000 + ms % 1000).substr(1);
+    while (part.back() == '0') part.pop_back();
+    return text + "." + part;
+}
+
+struct Writer {
+    const GameRecord& game;
+    std::vector<std::vector<size_t>> children;  // by position (see RecordVariation)
+    std::vector<size_t> stones;                 // how many stones each position has
+};
+
+// The move that leads to `position`, after `lead` ("\n", or "\n(" for a branch).
+void write_move(const Writer& w, size_t position, std::string& out, const char* lead) {
+    const size_t lines = w.game.moves.size();
+    const RecordMove& m = position <= lines ? w.game.moves[position - 1] : w.game.variations[position - lines - 1].move;
+    out += lead;
+    out += w.stones[position] % 2 == 1 ? ";B[" : ";W[";
+    out += coordinate_letter(m.point.x);
+    out += coordinate_letter(m.point.y);
+    out += ']';
+    const std::string comment = m.opening && m.comment.rfind(OpeningComment, 0) != 0
+                                    ? std::string(OpeningComment) + (m.comment.empty() ? "" : " " + m.comment)
+                                    : m.comment;
+    if (!comment.empty()) property(out, "C", comment);
+    for (const Markup& p : m.markup) {
+        out += p.name;
+        for (const std::string& v : p.values) {
+            out += '[';
+            out += escaped(v);
+            out += ']';
+        }
+    }
+}
+
+// Writes the moves after `position`, the main line's first where it branches. Where the
+// main line ends with variations after it, an empty node comes first, as the main line's
+// end.
+void write_after(const Writer& w, size_t position, std::string& out) {
+    for (;;) {
+        const std::vector<size_t>& next = w.children[position];
+        if (next.empty()) return;
+        const bool main_line_ends = position == w.game.moves.size();
+        if (next.size() == 1 && !main_line_ends) {
+            write_move(w, next[0], out, "\n");
+            position = next[0];
+            continue;
+        }
+        if (main_line_ends) out += "\n(;)";
+        for (const size_t child : next) {
+            write_move(w, child, out, "\n(");
+            write_after(w, child, out);
+            out += ')';
+        }
+        return;
+    }
 }
 
 }  // namespace
@@ -269,6 +442,7 @@ std::string write_game(const GameRecord& game) {
     property(out, "SZ", std::to_string(game.size));
     property(out, "PB", game.black);
     property(out, "PW", game.white);
+    if (game.clock_ms > 0) property(out, "TM", seconds_text(game.clock_ms));
     if (!game.result.empty()) property(out, "RE", game.result);
     for (const auto& [name, value] :
          {std::pair{"DT", &game.date}, {"EV", &game.event}, {"GN", &game.game_name}, {"RU", &game.rule}})
@@ -286,25 +460,18 @@ std::string write_game(const GameRecord& game) {
             out += ']';
         }
     }
-    for (size_t i = setup; i < game.moves.size(); ++i) {
-        const RecordMove& m = game.moves[i];
-        out += i % 2 == 0 ? "\n;B[" : "\n;W[";
-        out += coordinate_letter(m.point.x);
-        out += coordinate_letter(m.point.y);
-        out += ']';
-        const std::string comment = m.opening && m.comment.rfind(OpeningComment, 0) != 0
-                                        ? std::string(OpeningComment) + (m.comment.empty() ? "" : " " + m.comment)
-                                        : m.comment;
-        if (!comment.empty()) property(out, "C", comment);
-        for (const Markup& p : m.markup) {
-            out += p.name;
-            for (const std::string& v : p.values) {
-                out += '[';
-                out += escaped(v);
-                out += ']';
-            }
-        }
+    // Each position's next moves: the main line's, then the variations' in their order.
+    const size_t positions = game.moves.size() + 1 + game.variations.size();
+    Writer w{game, std::vector<std::vector<size_t>>(positions), std::vector<size_t>(positions, 0)};
+    for (size_t p = 0; p <= game.moves.size(); ++p) w.stones[p] = p;
+    for (size_t p = setup; p < game.moves.size(); ++p) w.children[p].push_back(p + 1);
+    for (size_t j = 0; j < game.variations.size(); ++j) {
+        const size_t at = game.moves.size() + 1 + j;
+        const size_t parent = std::min(game.variations[j].parent, at - 1);
+        w.children[parent].push_back(at);
+        w.stones[at] = w.stones[parent] + 1;
     }
+    write_after(w, setup, out);
     out += ")\n";
     return out;
 }
@@ -317,13 +484,13 @@ bool read_games(const std::string& text, std::vector<GameRecord>& games, std::st
     for (;;) {
         r.skip_space();
         if (r.at >= text.size()) break;
-        std::vector<Node> line;
-        if (!read_tree(r, line, true, 0)) {
+        std::vector<TreeNode> nodes;
+        if (!read_tree(r, nodes, NoParent, 0)) {
             error = r.error;
             return false;
         }
         GameRecord game;
-        if (!game_from_line(line, game, error, options)) {
+        if (!game_from_tree(nodes, game, error, options)) {
             error = "game " + std::to_string(games.size() + 1) + ": " + error;
             return false;
         }

@@ -2,7 +2,10 @@
 // Game records in SGF (FF[4], GM[4] for gomoku), as match runners write them: one game
 // tree per game, the moves as ;B[xy] / ;W[xy] with the x letter first ('a' = 0, then up
 // to 'z' and on with 'A' for boards over 26), Black moving first. A record may also start
-// from setup stones (AB, AW in the root) and carry markup on its moves (BM, TE, LB, MA...).
+// from setup stones (AB, AW in the root), carry markup on its moves (BM, TE, LB, MA...)
+// and hold variations: other moves tried from a position of the game, with their own
+// continuations.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,16 @@ struct RecordMove {
     std::vector<Markup> markup = {};  // written after the comment
 };
 
+// A move off the main line. Positions are numbered: 0 the empty board, k (1 to
+// moves.size()) the position after moves[k - 1], and moves.size() + 1 + j the position
+// after variations[j]; a variation move is played on the position `parent`, which comes
+// before it (a setup stone's position is never one: variations start at the root or
+// later). Its colour follows from the position, as on the main line.
+struct RecordVariation {
+    RecordMove move;
+    size_t parent = 0;
+};
+
 struct GameRecord {
     int size = 15;
     std::string black, white;  // the players (PB, PW)
@@ -35,10 +48,14 @@ struct GameRecord {
     // The game's place, each written only when set: DT (the date, YYYY-MM-DD), EV (the event,
     // e.g. the match or tournament), GN (the game's name) and RU (the rule, e.g. "freestyle").
     std::string date, event, game_name, rule;
-    std::vector<RecordMove> moves;  // in played order, colours alternating from Black
+    std::vector<RecordMove> moves;  // the main line in played order, colours alternating from Black
+    int64_t clock_ms = 0;           // the time for the whole game per side (TM, in seconds), 0 for none
+    std::vector<RecordVariation> variations = {};
 };
 
-// The game as one SGF game tree; setup stones go into the root as AB and AW.
+// The game as one SGF game tree; setup stones go into the root as AB and AW. At a position
+// with variations the main line's move comes first. When the main line ends at a position
+// that has variations, an empty node leads them, so that the main line still ends there.
 std::string write_game(const GameRecord& game);
 
 struct ReadOptions {
@@ -46,6 +63,9 @@ struct ReadOptions {
     // one more of Black's, so that they can be placed in turn from Black (a PL that names
     // another side to move is refused). Without this option any setup stone is refused.
     bool setup_stones = false;
+    // Read the moves off the main line into `variations`, each checked on its own line as
+    // the main line's are; without this option they are skipped.
+    bool variations = false;
 };
 
 // The games of an SGF text, one per game tree, each on its main line (the first variation
@@ -53,7 +73,8 @@ struct ReadOptions {
 // SZ of 6..30 (15 when absent), places setup stones (AB, AW) the options do not allow or
 // removes stones (AE), has a move off the board or on a stone, or does not alternate Black
 // and White from Black. A move comment "opening" (or one starting "opening") marks an
-// opening stone; a move node's other properties are kept as its markup.
+// opening stone; a move node's other properties are kept as its markup. TM (seconds) is
+// read into `clock_ms`.
 bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
                 const ReadOptions& options = {});
 

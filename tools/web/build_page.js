@@ -82,8 +82,9 @@ function workerScript(args) {
 
 // The page with its own files inlined. Only what this builder knows how to carry over is
 // accepted: stylesheets, and deferred classic scripts, which move to the end of the body
-// (where they run, as deferred scripts do, once the document is parsed). Anything else that
-// names a file fails the build rather than make the page load it.
+// (where they run, as deferred scripts do, once the document is parsed), each once: one that
+// the local mode carries runs with it. Anything else that names a file fails the build
+// rather than make the page load it.
 function inlinePage(pageDir, localScripts, texts, worker) {
   let html = read(path.join(pageDir, 'index.html'));
   const localFile = (href) => {
@@ -99,7 +100,9 @@ function inlinePage(pageDir, localScripts, texts, worker) {
     if (!src) return tag;
     if (/\btype="module"/.test(attrs)) fail('the page loads ' + src[1] + ' as a module, which this builder cannot inline');
     if (!/\bdefer\b/.test(attrs)) fail('the page loads ' + src[1] + ' without defer, which this builder cannot move');
-    pageScripts.push(read(localFile(src[1])));
+    // A script the local mode carries already (the referee, the records) runs once, before the page's.
+    const file = localFile(src[1]);
+    if (!localScripts.some((local) => path.resolve(local) === path.resolve(file))) pageScripts.push(read(file));
     return '';
   });
   const leftover = /\b(?:src|href)="(?!data:|#|blob:)([^"]*)"/.exec(html);

@@ -1,27 +1,36 @@
 // quintet board: the page. It keeps one game on the server (one per tab, found again after a
-// reload), polls its state with the last version it saw, and sends every move, undo and
-// move-now with that version, so that the server refuses one made from an older view.
-// No build step, no libraries. The server is reached through one function, `transport`,
-// which a page that runs its engines itself may replace (window.quintetTransport).
+// reload), polls its state with the last version it saw, and sends every move, undo, redo,
+// move-now and resignation with that version, so that the server refuses one made from an
+// older view. It keeps a copy of the game too (kept_game.js), so that a game the server no
+// longer has can still be looked at, downloaded and started again.
+// No build step, no libraries; the page's other scripts hold its parts: the coordinates
+// (coords.js), the line on show (game_view.js), the board's drawing (board_draw.js), the
+// move list (move_list.js), the panel (panel.js), the actions (actions.js). The server is
+// reached through one function, `transport`, which a page that runs its engines itself may
+// replace (window.quintetTransport).
 'use strict';
 
 const $ = (id) => document.getElementById(id);
 const GAME_KEY = 'quintet-board-game';  // this tab's game id, in session storage
+const COORDS_KEY = 'quintet-board-coords';  // the way points are named, in local storage
 const coarsePointer = window.matchMedia('(pointer: coarse)').matches;
 
 let engines = [];
-let game = null;          // the server's state of our game
-let gameId = null;
-let shown = null;         // how many moves are shown; null follows the game
+let game = null;          // the server's state of our game, or the kept copy of one it no longer has
+let gameId = null;        // the game's id while the server has it
+let ended = false;        // the game on show has ended on the server: the page shows its copy
+let shape = null;         // the game's tree (QuintetView.shape)
+let view = null;          // the line on show and how far along it (QuintetView)
+let coordMode = 'letters';
 let pollTimer = null;
 let pollInFlight = null;  // the poll on its way: a new game waits for it
-let receivedAt = 0;       // when the state arrived (for the live thinking time)
+let receivedAt = 0;       // when the state arrived (for the live thinking time and clocks)
 let busy = false;         // a request that changes the game is on its way
 let pending = null;       // the side shown thinking while that request is on its way
 let hover = null;         // the point under the mouse
 let armed = null;         // on a touch screen, the point tapped once: a second tap plays it
 let messageTimer = null;
-let drawnSize = 0;
+let drawnBoard = '';      // the size and coordinates the board's grid was drawn with
 let canReview = false;    // the server has the review tool
 let review = null;        // the game's last review, once done (GET .../review)
 let reviewFetch = null;   // the serial of the review on its way
@@ -45,7 +54,9 @@ async function request(method, path, body) {
   try {
     reply = await transport(method, path, method === 'POST' ? JSON.stringify(body || {}) : undefined);
   } catch (e) {
-    throw new Error('the board server does not answer (was quintet-board stopped?)');
+    const error = new Error('The board server does not answer (was quintet-board stopped?).');
+    error.unreachable = true;
+    throw error;
   }
   return reply;
 }
@@ -55,12 +66,28 @@ async function api(method, path, body) {
   let data = null;
   try { data = JSON.parse(reply.text); } catch (e) { /* not JSON */ }
   if (reply.status < 200 || reply.status >= 300) {
-    const error = new Error((data && data.error) || ('the server answered ' + reply.status));
+    const error = new Error(playerWords((data && data.error) || ('the server answered ' + reply.status)));
     error.status = reply.status;
     error.data = data;
     throw error;
   }
   return data;
+}
+
+// A refusal in the words of the page rather than of the API it came through.
+const FIELD_WORDS = {
+  size: 'the board size', turn_ms: 'the time a move (ms)', clock_ms: 'the clock (ms a side)', x: 'the point',
+  y: 'the point', engine: 'the engine', at: 'the position', to: 'the position', side: 'the side',
+};
+function playerWords(text) {
+  const words = (name) => FIELD_WORDS[name] || name;
+  let out = String(text)
+    .replace(/field "(\w+)" must be (-?\d+) to (-?\d+)/g, (_, name, a, b) => `${words(name)} must be ${a} to ${b}`)
+    .replace(/field "(\w+)" must be an integer/g, (_, name) => `${words(name)} must be a whole number`)
+    .replace(/field "(\w+)" must be 0 \(no clock\) or (\d+) to (\d+)/g, () => 'the clock must be 0 (none) or 1 s to 10 h a side')
+    .replace(/missing field "(\w+)".*/g, (_, name) => `the page did not send ${words(name)}: reload it`);
+  out = out.charAt(0).toUpperCase() + out.slice(1);
+  return /[.!?:]$/.test(out) ? out : out + '.';
 }
 
 // ---- messages beside the result ----
@@ -90,14 +117,15 @@ async function act(what) {
 function setState(state) {
   if (!state || state.unchanged) return;
   // An answer that left before a newer one arrived says nothing new.
-  if (game && state.id === game.id && state.version < game.version) return;
-  const wasAtEnd = shown === null || (game && shown >= game.moves.length);
-  const grew = game && state.id === game.id && state.moves.length > game.moves.length;
-  if (game && state.id !== game.id) shown = null;
+  if (game && !ended && state.id === game.id && state.version < game.version) return;
+  const same = game && !ended && state.id === game.id;
   game = state;
   gameId = state.id;
+  ended = false;
   receivedAt = performance.now();
-  if (shown !== null && ((wasAtEnd && grew) || shown > game.moves.length)) shown = null;
+  shape = QuintetView.shape(state);
+  view = same ? QuintetView.refresh(shape, view) : QuintetView.following(shape);
+  keepGame(state);
   syncReview();
   render();
 }
@@ -120,13 +148,10 @@ function syncReview() {
   }, (e) => showMessage('The review could not be read: ' + e.message)).finally(() => { reviewFetch = null; });
 }
 
-function reviewOf(n) {  // the review of move n (1-based), when the review covers it
-  return review && n >= 1 && n <= review.moves ? review.per_move[n - 1] : null;
-}
-
 function schedulePoll() {
   clearTimeout(pollTimer);
-  const active = game && !game.over && (game.thinking || enginesTurn());
+  if (!gameId) return;
+  const active = game && !game.over && (game.thinking || enginesTurn() || game.clock);
   // Engines in the page itself (window.quintetLocal) cost nothing to ask: their moves show at once.
   pollTimer = setTimeout(poll, active ? (window.quintetLocal ? 40 : 250) : 1000);
 }
@@ -146,7 +171,8 @@ async function pollOnce() {
   } catch (e) {
     if (id !== gameId) return;
     if (e.status === 404) {
-      gameEnded('This game has ended on the server (the page was away too long, or the server restarted): start a new game.');
+      gameEnded('This game has ended on the server (the page was away too long, or the server restarted). ' +
+                'It is kept here: step through it, download its record, or start it again.');
       return;
     }
     showMessage(e.message);
@@ -154,11 +180,18 @@ async function pollOnce() {
   schedulePoll();
 }
 
+// The server no longer has the game: the page shows the copy it kept, if it has one.
 function gameEnded(text) {
-  showMessage(text);
+  showMessage(text, 'note');
+  const kept = keptGame(gameId);
   gameId = null;
-  game = null;
   sessionStorage.removeItem(GAME_KEY);
+  if (kept) showKept(kept);
+  else {
+    game = null;
+    shape = null;
+    view = null;
+  }
   render();
 }
 
@@ -166,24 +199,26 @@ function gameEnded(text) {
 // is now, and say so.
 async function refreshAfter(e) {
   if (e.status !== 409 || !e.data || !e.data.stale) throw e;
-  shown = null;
+  followGame();
   setState(await api('GET', `/api/games/${gameId}`));
   showMessage('The game changed meanwhile (an engine moved, or another tab played): here it is as it is now.', 'note');
 }
 
 // Sends a request that changes the game, with the version shown; `thinking` is the side
-// to show thinking until the answer comes (the server shows it from then on).
+// to show thinking until the answer comes (the server shows it from then on). The page
+// follows the game from the answer on.
 async function change(path, body, thinking) {
-  if (busy || !game) return;
+  if (busy || !gameId) return;
   busy = true;
   pending = thinking;
   render();
   try {
     const state = await api('POST', `/api/games/${gameId}/${path}`, { ...body, version: game.version });
-    shown = null;
+    followGame();
     setState(state);
   } catch (e) {
-    await refreshAfter(e);
+    if (e.status === 404) gameEnded('This game has ended on the server: it is kept here, to download or start again.');
+    else await refreshAfter(e);
   } finally {
     busy = false;
     pending = null;
@@ -192,114 +227,43 @@ async function change(path, body, thinking) {
   }
 }
 
-// ---- actions ----
+// ---- the view ----
 
-function playerFromForm(side) {
-  const kind = $(side + '-kind').value;
-  if (kind === 'person') return { kind: 'person' };
-  return { kind: 'engine', engine: Number(kind), turn_ms: Number($(side + '-ms').value) };
+// From the next state on, the view follows the game again (after the page's own request).
+function followGame() {
+  if (view) view = { ...view, following: true };
 }
 
-// The new game is made first; the old one ends only once the new one exists.
-async function newGame(sgf) {
-  const body = { size: Number($('size').value), players: [playerFromForm('black'), playerFromForm('white')] };
-  if (sgf !== undefined) body.sgf = sgf;
-  else body.opening = $('opening').value;
-  if (gameId) body.replaces = gameId;
-  if (pollInFlight) await pollInFlight;  // a poll on its way would find the old game gone
-  clearTimeout(pollTimer);
-  try {
-    const state = await api('POST', '/api/games', body);
-    gameId = state.id;
-    sessionStorage.setItem(GAME_KEY, gameId);
-    game = null;
-    shown = null;
-    armed = null;
-    setState(state);
-    $('size').value = game.size;
-  } finally {
-    schedulePoll();
-  }
-  markSize();
+const headNode = () => QuintetMoveTree.head(shape.tree);
+const shownNode = () => QuintetView.shownNode(view);
+const atHead = () => shownNode() === headNode();
+const sideOf = (count) => count % 2;
+const pointName = (x, y) => QuintetCoords.pointName(x, y, game ? game.size : 15, coordMode);
+
+// The stones of the position shown, in played order.
+function shownStones() {
+  return view.line.slice(0, view.at).map((n) => shape.tree.nodes[n]);
 }
 
-function viewCount() { return shown === null ? game.moves.length : shown; }
+function taken(x, y) { return shownStones().some((m) => m.x === x && m.y === y); }
 
-function sideOf(count) { return count % 2; }
+// The position shown as a board, and whether it ends the game there: at the game's last
+// move the game's result, elsewhere a five on its last stone or a full board.
+function shownResult() {
+  if (atHead()) return { over: game.over, five: game.five };
+  const board = QuintetReferee.emptyBoard(game.size);
+  for (const m of shownStones()) QuintetReferee.placeStone(board, m);
+  const r = QuintetReferee.judge(board);
+  return { over: r.over, five: r.five.map((p) => [p.x, p.y]) };
+}
 
 function personToMove() {
-  if (!game || busy || game.thinking) return false;
-  const at = viewCount();
-  return game.players[sideOf(at)].kind === 'person' && !(at === game.moves.length && game.over);
+  if (!game || ended || busy || (atHead() && game.thinking)) return false;
+  return game.players[sideOf(view.at)].kind === 'person' && !shownResult().over;
 }
 
 function enginesTurn() {
   return game && game.players[sideOf(game.moves.length)].kind === 'engine';
-}
-
-function taken(x, y) {
-  return game.moves.slice(0, viewCount()).some((m) => m.x === x && m.y === y);
-}
-
-function clickPoint(x, y) {
-  if (!game) return act(() => { throw new Error('there is no game: start a new one'); });
-  if (!personToMove() || taken(x, y)) {
-    armed = null;
-    render();
-    if (game.thinking || busy) return;
-    const at = viewCount();
-    if (taken(x, y)) return showMessage(`The point ${x},${y} is taken.`);
-    if (at === game.moves.length && game.over) return showMessage('The game is over: step back to play on from an earlier move, or start a new game.');
-    return showMessage(`${sideName(sideOf(at))} is an engine: press Move now, or wait for it.`);
-  }
-  // A finger covers the point: the first tap shows the stone, the second plays it.
-  if (coarsePointer && !(armed && armed[0] === x && armed[1] === y)) {
-    armed = [x, y];
-    render();
-    return;
-  }
-  armed = null;
-  const at = viewCount();
-  const next = sideOf(at + 1);
-  const thinking = game.players[next].kind === 'engine' ? next : null;
-  return act(() => change('move', { x, y, at }, thinking));
-}
-
-function undo() {
-  return change('undo', {}, null);
-}
-
-function startReview() {
-  return change('review', {}, null);
-}
-
-function moveNow() {
-  const at = viewCount();
-  const body = { engine: Number($('move-now-engine').value), turn_ms: Number($('move-now-ms').value), at };
-  return change('move-now', body, sideOf(at));
-}
-
-async function loadSgf() {
-  let text = $('sgf-text').value;
-  const file = $('sgf-file').files[0];
-  if (!text.trim() && file) text = await file.text();
-  if (!text.trim()) throw new Error('paste an SGF record or choose a file first');
-  await newGame(text);
-  $('sgf-text').value = '';
-  $('sgf-file').value = '';
-}
-
-async function saveSgf() {
-  if (!gameId) throw new Error('there is no game to save');
-  const reply = await request('GET', `/api/games/${gameId}/sgf`);
-  if (reply.status !== 200) throw new Error('the game record could not be made (' + reply.status + ')');
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([reply.text], { type: 'application/x-go-sgf' }));
-  link.download = `quintet-${gameId}.sgf`;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
 // ---- drawing ----
@@ -318,15 +282,14 @@ function point(text) {
 function ghosts() {
   const list = [];
   if (!game) return list;
-  const count = viewCount();
-  const colour = sideOf(count) === 0 ? 'black' : 'white';
+  const colour = sideOf(view.at) === 0 ? 'black' : 'white';
   // The thinking engine's best move so far.
-  if (game.thinking && count === game.moves.length) {
+  if (game.thinking && atHead() && !ended) {
     const best = point(lastLine(game.thinking.side) && lastLine(game.thinking.side).best);
     if (best && !taken(best[0], best[1])) list.push({ x: best[0], y: best[1], colour, kind: 'best' });
   }
   // At a marked move of the review: its forcing line, numbered.
-  const marked = reviewOf(count);
+  const marked = reviewOf(shownNode(), view.at);
   if (marked && marked.line && !game.thinking) {
     marked.line.forEach(([x, y, c], i) => {
       if (!taken(x, y)) list.push({ x, y, colour: c === 'B' ? 'black' : 'white', kind: 'line', label: String(i + 1) });
@@ -342,311 +305,59 @@ function ghosts() {
 function drawBoard() {
   const svg = $('board');
   const n = game ? game.size : Number($('size').value) || 15;
-  if (n !== drawnSize) {
-    QuintetDraw.grid(svg, n, {
-      point: clickPoint,
+  const drawn = n + ' ' + coordMode;
+  if (drawn !== drawnBoard) {
+    QuintetDraw.grid(svg, n, coordMode, {
+      point: (x, y) => act(() => clickPoint(x, y)),
       hover: (p) => { hover = p; drawBoard(); },
     });
-    drawnSize = n;
+    drawnBoard = drawn;
   }
   if (!game) {
-    QuintetDraw.position(svg, { moves: [], count: 0, numbers: false, five: null, ghosts: [] });
+    QuintetDraw.position(svg, { stones: [], numbers: false, five: null, ghosts: [] });
     return;
   }
-  const count = viewCount();
   QuintetDraw.position(svg, {
-    moves: game.moves,
-    count,
+    stones: shownStones(),
     numbers: $('numbers').checked,
-    five: count === game.moves.length ? game.five : null,
+    five: shownResult().five,
     ghosts: ghosts(),
   });
   svg.dataset.version = game.version;
 }
 
-// ---- the panel ----
-
-function seconds(ms) { return (ms / 1000).toFixed(1) + ' s'; }
-
-function sideName(side) { return side === 0 ? 'Black' : 'White'; }
-
-function playerLabel(p) {
-  return p.kind === 'person' ? 'person' : `${p.name} (${p.turn_ms} ms a move)`;
-}
-
-function thinkingSide() {
-  if (pending !== null) return pending;
-  return game && game.thinking ? game.thinking.side : null;
-}
-
-function renderPlayers() {
-  for (const [side, key] of [[0, 'black'], [1, 'white']]) {
-    const row = $('player-' + key);
-    if (!game) {
-      $('name-' + key).textContent = sideName(side);
-      $('time-' + key).textContent = '';
-      row.classList.remove('to-move');
-      continue;
-    }
-    $('name-' + key).textContent = `${sideName(side)}: ${playerLabel(game.players[side])}`;
-    let used = game.used_ms[side];
-    if (game.thinking && game.thinking.side === side) used += game.thinking.elapsed_ms + (performance.now() - receivedAt);
-    $('time-' + key).textContent = seconds(used);
-    row.classList.toggle('to-move', !game.over && sideOf(viewCount()) === side);
-  }
-}
-
-function scoreText(score) {
-  if (score === undefined) return '';
-  if (typeof score === 'number' && score > 0) return '+' + score;
-  return String(score);
-}
-
-function renderInfo() {
-  for (const [side, key] of [[0, 'black'], [1, 'white']]) {
-    const box = $('info-' + key);
-    box.textContent = '';
-    const log = game ? game.info[side] : null;
-    const head = document.createElement('div');
-    head.className = 'head';
-    const thinking = thinkingSide() === side;
-    if (!log || !log.name) {
-      head.textContent = `${sideName(side)}: ` + (thinking ? 'the engine is starting…' : 'no engine has searched yet');
-      box.appendChild(head);
-      continue;
-    }
-    head.textContent = `${sideName(side)}: ${log.name}` + (thinking ? ' — thinking…' : '') +
-      (log.previous && log.lines.length ? ' (its last search)' : '');
-    box.appendChild(head);
-    const whose = document.createElement('div');
-    whose.className = 'whose';
-    whose.textContent = `scores are for ${sideName(side)}: above 0 is good for ${sideName(side)}`;
-    box.appendChild(whose);
-    const table = document.createElement('table');
-    const names = ['depth', 'score', 'best', 'nodes', 'kN/s', 'ms'];
-    const headRow = document.createElement('tr');
-    for (const name of names) {
-      const th = document.createElement('th');
-      th.textContent = name;
-      headRow.appendChild(th);
-    }
-    const thead = document.createElement('thead');
-    thead.appendChild(headRow);
-    table.appendChild(thead);
-    const body = document.createElement('tbody');
-    for (const line of log.lines.slice().reverse()) {
-      const tr = document.createElement('tr');
-      const nps = typeof line.nps === 'number' ? Math.round(line.nps / 1000) : '';
-      for (const v of [line.depth, scoreText(line.score), line.best, line.nodes, nps, line.ms]) {
-        const td = document.createElement('td');
-        td.textContent = v === undefined ? '' : v;
-        tr.appendChild(td);
-      }
-      body.appendChild(tr);
-    }
-    table.appendChild(body);
-    box.appendChild(table);
-  }
-}
-
-function renderMoveList() {
-  const list = $('move-list');
-  list.textContent = '';
-  if (!game) return;
-  const count = viewCount();
-  game.moves.forEach((m, i) => {
-    const item = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.dataset.n = i + 1;
-    button.className = 'move' + (i + 1 === count ? ' current' : '') + (i + 1 > count ? ' ahead' : '');
-    const dot = document.createElement('span');
-    dot.className = 'dot ' + (i % 2 === 0 ? 'black' : 'white');
-    button.append(`${i + 1}. `, dot, ` ${m.x},${m.y}`);
-    if (m.by === 'opening') button.title = 'an opening stone';
-    const verdict = reviewOf(i + 1);
-    if (verdict && verdict.marks.length) {
-      const kind = verdict.mistake ? 'mistake' : verdict.marks.includes('starts') ? 'starts' : 'keeps';
-      const sign = document.createElement('span');
-      sign.className = 'mark ' + kind;
-      sign.textContent = kind === 'mistake' ? '?' : kind === 'starts' ? '!' : '';
-      button.appendChild(sign);
-      button.classList.add(kind);
-      button.title = markText(i + 1, verdict);
-    }
-    if (m.by === 'opening' || m.by === 'record') button.classList.add(m.by);
-    button.addEventListener('click', () => step(i + 1));
-    item.appendChild(button);
-    list.appendChild(item);
-  });
-  const current = list.querySelector('.current');
-  if (current) {
-    // Keep the move shown in sight inside the list, without moving the page.
-    const top = current.offsetTop - list.offsetTop;
-    if (top < list.scrollTop || top + current.offsetHeight > list.scrollTop + list.clientHeight) {
-      list.scrollTop = top - list.clientHeight / 2;
-    }
-  }
-}
-
-const MARK_WORDS = {
-  misses: 'misses a forced win', lets_in: 'lets in a forced win for the opponent',
-  starts: 'starts a forced win', keeps: 'keeps the forced win',
-};
-
-function pointText(p) { return p ? `${p[0]},${p[1]}` : ''; }
-
-function markText(n, verdict) {
-  const m = game.moves[n - 1];
-  let text = `Move ${n}, ${sideName((n - 1) % 2)} ${m.x},${m.y}, ` + verdict.marks.map((k) => MARK_WORDS[k]).join(' and ');
-  if (verdict.alternative) text += ` (${pointText(verdict.alternative)} would have kept it out)`;
-  if (verdict.refutation) text += ` (after it, ${pointText(verdict.refutation)} answers)`;
-  return text + '.';
-}
-
-function scoreWords(score) {
-  return score === 'win' ? 'a proven win' : score === 'loss' ? 'a proven loss' : scoreText(score);
-}
-
-// The review's words for the position shown: the move's verdict, the engine's choice.
-function reviewNote(count) {
-  const verdict = reviewOf(count);
-  if (!verdict) return count > 0 && review && count > review.moves ? 'The review covers the first ' + review.moves + ' moves.' : '';
-  let text = verdict.marks.length ? markText(count, verdict) + (verdict.line && verdict.line.length ? ' The numbered stones show the forcing line.' : '') : '';
-  if (verdict.engine) {
-    const m = game.moves[count - 1];
-    const same = verdict.engine[0] === m.x && verdict.engine[1] === m.y;
-    text += ` The engine ${same ? 'plays this move too' : 'would play ' + pointText(verdict.engine)}` +
-      (verdict.engine_score !== null && verdict.engine_score !== undefined ? ` (${scoreWords(verdict.engine_score)} for the mover)` : '') +
-      (!same && verdict.played_score !== null && verdict.played_score !== undefined ? `; the move played scores ${scoreWords(verdict.played_score)}` : '') + '.';
-  }
-  return text.trim();
-}
-
-function renderReview(count) {
-  const row = $('review-row');
-  row.hidden = !canReview;
-  const r = game && game.review;
-  const status = $('review-status');
-  $('review').disabled = !game || busy || !r || r.state === 'running' || game.moves.length === 0 ||
-    (r.state === 'done' && r.moves === game.moves.length);
-  if (!r || r.state === 'none') status.textContent = game && game.moves.length ? 'what the engine can prove about the game' : '';
-  else if (r.state === 'running') status.textContent = `reviewing ${r.moves} moves…`;
-  else if (r.state === 'failed') status.textContent = 'the review failed: ' + r.error;
-  else if (review) {
-    const mistakes = review.per_move.filter((m) => m.mistake).length;
-    const starts = review.per_move.filter((m) => m.marks.includes('starts')).length;
-    status.textContent = `${review.moves} moves reviewed: ${mistakes} proven mistake${mistakes === 1 ? '' : 's'}, ` +
-      `${starts} forced win${starts === 1 ? '' : 's'} started`;
-  }
-  const area = $('review-area');
-  area.hidden = !review;
-  document.body.classList.toggle('reviewed', !!review);
-  if (!review) return;
-  QuintetDraw.graph($('graph'), review, Math.min(count, review.moves), (k) => step(k));
-  $('review-note').textContent = reviewNote(count);
-}
-
-function statusText() {
-  if (!game) return 'No game: choose the players and press New game.';
-  const count = viewCount();
-  const total = game.moves.length;
-  const side = sideOf(count);
-  const p = game.players[side];
-  const thinking = thinkingSide();
-  if (thinking !== null) {
-    const name = game.thinking ? game.thinking.name
-      : game.players[thinking].kind === 'engine' ? game.players[thinking].name
-      : ($('move-now-engine').selectedOptions[0] || {}).textContent || 'the engine';
-    return `${sideName(thinking)} (${name}) is thinking…`;
-  }
-  if (count < total) {
-    return `Move ${count} of ${total} shown: ${sideName(side)} to move here. ` +
-      (p.kind === 'person' ? 'A move played here cuts the game at this point.' :
-        'Move now plays from here and cuts the game.');
-  }
-  if (game.over) return `Game over: ${game.result}. Step back to play on from an earlier move, or start a new game.`;
-  if (p.kind === 'person') {
-    if (armed) return `${sideName(side)} to move: tap ${armed[0]},${armed[1]} again to play it.`;
-    return `${sideName(side)} to move: ${coarsePointer ? 'tap' : 'click'} a point.`;
-  }
-  return `${sideName(side)} (${p.name}) to move.`;
-}
-
-function renderTitle() {
-  let title = 'quintet board';
-  if (game) {
-    const thinking = thinkingSide();
-    const side = sideOf(game.moves.length);
-    const text = game.over ? game.result
-      : thinking !== null ? `${sideName(thinking)} thinking…`
-      : `${sideName(side)} to move`;
-    title = `${game.over ? '' : side === 0 ? '● ' : '○ '}${text} · quintet board`;
-  }
-  if (document.title !== title) document.title = title;
-}
-
 function render() {
   drawBoard();
-  const count = game ? viewCount() : 0;
-  const total = game ? game.moves.length : 0;
+  const count = game ? view.at : 0;
+  const total = game ? view.line.length : 0;
   $('step-text').textContent = `move ${count} of ${total}`;
   $('first').disabled = $('back').disabled = count === 0;
   $('forward').disabled = $('last').disabled = count >= total;
   const banner = $('banner');
   banner.hidden = !(game && game.over);
   if (game && game.over) banner.textContent = game.result;
-  let status = statusText();
-  if (game && game.notice && !game.over) status += ' ' + game.notice;
-  $('status').textContent = status;
-  renderPlayers();
-  renderInfo();
-  renderMoveList();
-  renderReview(count);
-  renderTitle();
-  const thinking = thinkingSide() !== null;
-  const persons = game ? game.players.filter((p) => p.kind === 'person').length : 0;
-  $('undo').disabled = !game || busy || thinking || persons === 0 || total === 0;
-  $('undo').title = persons === 0 ? 'Undo takes back a person\'s move: both players are engines' :
-    'take back your last move and the engine\'s reply';
-  $('move-now').disabled = !game || busy || thinking || engines.length === 0 || (count === total && game.over);
-  $('sgf-save').disabled = !game;
-}
-
-function markSize() {
-  for (const n of [15, 20]) $('size' + n).classList.toggle('chosen', Number($('size').value) === n);
-}
-
-function fillEngineChoices() {
-  for (const [key, defaultKind] of [['black', 'person'], ['white', '0']]) {
-    const select = $(key + '-kind');
-    select.textContent = '';
-    select.appendChild(new Option('person', 'person'));
-    for (const e of engines) select.appendChild(new Option(e.name, String(e.index)));
-    select.value = engines.length ? defaultKind : 'person';
-  }
-  const now = $('move-now-engine');
-  now.textContent = '';
-  for (const e of engines) now.appendChild(new Option(e.name, String(e.index)));
-}
-
-// After a reload the form shows the game's own players, so that New game plays it again.
-function formFromGame() {
-  $('size').value = game.size;
-  for (const [side, key] of [[0, 'black'], [1, 'white']]) {
-    const p = game.players[side];
-    $(key + '-kind').value = p.kind === 'person' ? 'person' : String(p.engine);
-    if (p.kind === 'engine') $(key + '-ms').value = p.turn_ms;
-  }
-  markSize();
+  renderPanel();
 }
 
 function step(to) {
   if (!game) return;
-  const total = game.moves.length;
-  const target = Math.max(0, Math.min(total, to));
-  shown = target >= total ? null : target;
+  view = QuintetView.settle(shape, { line: view.line, at: to === Infinity ? view.line.length : to });
   armed = null;
+  render();
+}
+
+// A move picked in the move list (or in the review's graph): shown, with the line through it.
+function pickNode(node) {
+  if (!game) return;
+  view = QuintetView.pick(shape, view, node);
+  armed = null;
+  render();
+}
+
+function setCoords(mode) {
+  coordMode = QuintetCoords.Modes.includes(mode) ? mode : 'letters';
+  $('coords').value = coordMode;
+  try { localStorage.setItem(COORDS_KEY, coordMode); } catch (e) { /* not kept: the choice lasts as long as the page */ }
   render();
 }
 
@@ -654,24 +365,25 @@ function formControl(target) {
   return target && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 }
 
+// The page's width without a scroll bar, for the board's size (a vw counts the scroll bar,
+// and a board that counted it would push the page sideways).
+function measurePage() {
+  document.documentElement.style.setProperty('--page-width', document.documentElement.clientWidth + 'px');
+  QuintetDraw.fitLabels($('board'));
+  keepShownMoveInSight();
+}
+
 function wire() {
-  $('size15').addEventListener('click', () => { $('size').value = 15; markSize(); });
-  $('size20').addEventListener('click', () => { $('size').value = 20; markSize(); });
-  $('size').addEventListener('input', markSize);
-  $('new-game').addEventListener('click', () => act(() => newGame()));
-  $('undo').addEventListener('click', () => act(undo));
-  $('move-now').addEventListener('click', () => act(moveNow));
-  $('sgf-load').addEventListener('click', () => act(loadSgf));
-  $('sgf-save').addEventListener('click', () => act(saveSgf));
-  $('review').addEventListener('click', () => act(startReview));
+  wireActions();
   $('numbers').addEventListener('change', render);
+  $('coords').addEventListener('change', () => setCoords($('coords').value));
   $('first').addEventListener('click', () => step(0));
-  $('back').addEventListener('click', () => step(viewCount() - 1));
-  $('forward').addEventListener('click', () => step(viewCount() + 1));
+  $('back').addEventListener('click', () => step(view.at - 1));
+  $('forward').addEventListener('click', () => step(view.at + 1));
   $('last').addEventListener('click', () => step(Infinity));
   document.addEventListener('keydown', (e) => {
     if (!game || formControl(e.target) || e.altKey || e.ctrlKey || e.metaKey) return;
-    const moves = { ArrowLeft: viewCount() - 1, ArrowRight: viewCount() + 1, Home: 0, End: Infinity };
+    const moves = { ArrowLeft: view.at - 1, ArrowRight: view.at + 1, Home: 0, End: Infinity };
     if (!(e.key in moves)) return;
     e.preventDefault();
     step(moves[e.key]);
@@ -682,10 +394,14 @@ function wire() {
     if (!gameId) return;
     transport('POST', `/api/games/${gameId}/leave`, '{}', { keepalive: true }).catch(() => {});
   });
-  setInterval(() => { if (game && game.thinking) renderPlayers(); }, 200);
+  setInterval(() => { if (game && !ended && (game.thinking || (game.clock && !game.over))) renderPlayers(); }, 100);
+  window.addEventListener('resize', measurePage);
+  if (typeof ResizeObserver === 'function') new ResizeObserver(measurePage).observe(document.body);
+  measurePage();
 }
 
-// The tab's game from before a reload, if the server still has it.
+// The tab's game from before a reload, if the server still has it, else the copy the page
+// kept of it.
 async function resume() {
   const id = sessionStorage.getItem(GAME_KEY);
   if (!id) return false;
@@ -696,7 +412,16 @@ async function resume() {
     return true;
   } catch (e) {
     sessionStorage.removeItem(GAME_KEY);
-    if (e.status !== 404) throw e;
+    if (e.status !== 404 && !e.unreachable) throw e;
+    const kept = keptGame(id);
+    if (kept) {
+      showKept(kept);
+      formFromGame();
+      render();
+      showMessage('The game from before the reload has ended on the server (the page was away too long, or the ' +
+                  'server restarted): it is kept here, to step through, download or start again.', 'note');
+      return true;
+    }
     showMessage('The game from before the reload had ended on the server (the page was away too long, or the ' +
                 'server restarted): this is a new game.', 'note');
     return false;
@@ -704,6 +429,10 @@ async function resume() {
 }
 
 async function start() {
+  let mode = 'letters';
+  try { mode = localStorage.getItem(COORDS_KEY) || mode; } catch (e) { /* no storage: the default */ }
+  coordMode = QuintetCoords.Modes.includes(mode) ? mode : 'letters';
+  $('coords').value = coordMode;
   wire();
   markSize();
   drawBoard();
@@ -719,6 +448,9 @@ async function start() {
     }
     schedulePoll();
   } catch (e) {
+    // A server that does not answer leaves the copy of the tab's game to look at and download.
+    const kept = e.unreachable && !game ? keptGame(sessionStorage.getItem(GAME_KEY)) : null;
+    if (kept) showKept(kept);
     showMessage(e.message);
     render();
   }

@@ -4,17 +4,20 @@
 // when its transport is routed here (see local_mode.js).
 //
 //   GET  /api/engines                      the engines, the turn time limits, max_games
-//   POST /api/games {size, players, sgf? | opening?, replaces?}  a new game (201)
+//   POST /api/games {size, players, clock_ms?, sgf? | opening?, replaces?}  a new game (201)
 //   GET  /api/games/ID?since=V             its state ({id, version, unchanged} when at V)
-//   POST /api/games/ID/move {x, y, at?, version}  a person's move
+//   POST /api/games/ID/move {x, y, at?, version}  a person's move (at: the node it is played on)
 //   POST /api/games/ID/undo {version}      takes back the person's last move and the reply
-//   POST /api/games/ID/move-now {engine, turn_ms?, at?, version}  an engine plays for the side to move (202)
+//   POST /api/games/ID/redo {to, version}  puts back moves taken back, up to the node `to`
+//   POST /api/games/ID/move-now {engine, turn_ms?, at?, version}  an engine plays for the side to
+//                                          move (202), or the engine thinking plays its best move now
+//   POST /api/games/ID/resign {side, version}  the side resigns
 //   POST /api/games/ID/abandon             ends the game and its engines
 //   POST /api/games/ID/leave               the page is going: its games are written to storage
 //   GET  /api/games/ID/sgf                 the game record
 //
-// A POST must be declared JSON (415), and a move, undo or move-now made from an older
-// version of the game than the current one is refused (409, "stale"). Each route is a
+// A POST must be declared JSON (415), and a move, undo, redo, move-now or resignation made
+// from a view older than the game's last change to the play is refused (409, "stale"). Each route is a
 // function from the request to a reply; a new route of a game goes in GameActions, a new
 // state field in stateJson. Games are never abandoned for silence (grace_ms is null): they
 // live as long as the page, and with a storage (local_store.js) over its reloads. The page
@@ -71,7 +74,9 @@
       sgf: { method: 'GET', run: (game) => actions.gameSgf(game) },
       move: { method: 'POST', run: (game, body) => actions.playMove(game, body) },
       undo: { method: 'POST', run: (game, body) => actions.undo(game, body) },
+      redo: { method: 'POST', run: (game, body) => actions.redo(game, body) },
       'move-now': { method: 'POST', run: (game, body) => actions.moveNow(game, body) },
+      resign: { method: 'POST', run: (game, body) => actions.resign(game, body) },
       abandon: { method: 'POST', run: (game) => actions.abandon(game) },
       leave: { method: 'POST', run: (game) => actions.leave(game) },
     };

@@ -1,7 +1,7 @@
 // One side's engine in a game played in the page, driven over the protocol as the board
-// server drives its engine processes: START, INFO show_detail and timeout_turn, then TURN
-// while the engine is in step with the game, else RESTART and a BOARD block of the whole
-// game. An engine is { send(text), stop(), onLine, onExit } (see tools/web/engine_client.js).
+// server drives its engine processes: START, INFO show_detail and timeout_turn (and with a
+// game clock timeout_match and, every turn, time_left), then TURN while the engine is in
+// step with the game, else RESTART and a BOARD block of the whole game. An engine is { send(text), stop(), onLine, onExit } (see tools/web/engine_client.js).
 (function (root) {
   'use strict';
 
@@ -10,9 +10,9 @@
   const StartReplyMs = 5000;  // START may come before the engine has compiled and built its tables
 
   // A side: the engine it runs (its index, or -1), the board it was started on, the turn
-  // time it was last told and the position it holds.
+  // time and game clock it was last told and the position it holds.
   function newSide() {
-    return { engine: null, index: -1, size: 0, turnMs: 0, stones: [], lines: null };
+    return { engine: null, index: -1, size: 0, turnMs: 0, matchMs: 0, stones: [], lines: null };
   }
 
   // The lines an engine writes, read with a deadline: each read resolves to
@@ -91,9 +91,11 @@
   const describe = (r, what) => (r.closed ? r.closed + ' before answering ' + what : 'did not answer ' + what + ' within 5 s');
 
   // The engine's move on request.stones: { outcome: 'move' | 'error' | 'illegal' | 'late' |
-  // 'exited' | 'no_start' | 'cancelled', point, ms, detail }. MESSAGE lines go to onMessage
-  // as they arrive. request: { engine (index), start (makes the engine), size, turnMs,
-  // toleranceMs, stones }. Any outcome but a move leaves no engine behind.
+  // 'time' | 'exited' | 'no_start' | 'cancelled', point, ms, detail }: 'late' past the time
+  // per move and the tolerance, 'time' past the time left on the clock. MESSAGE lines go to
+  // onMessage as they arrive. request: { engine (index), start (makes the engine), size,
+  // turnMs, toleranceMs, stones, matchMs (the game clock, 0 for none), leftMs }. Any outcome
+  // but a move leaves no engine behind.
   async function engineMove(side, request, onMessage) {
     if (side.index !== request.engine || side.size !== request.size) {
       stopSide(side);
@@ -117,8 +119,16 @@
       command += 'INFO timeout_turn ' + request.turnMs + '\n';
       side.turnMs = request.turnMs;
     }
+    const clock = request.matchMs > 0;
+    if (clock && side.matchMs !== request.matchMs) {
+      command += 'INFO timeout_match ' + request.matchMs + '\n';
+      side.matchMs = request.matchMs;
+    }
     const move = moveCommand(side, request.stones);
-    const limitMs = request.turnMs + request.toleranceMs;
+    if (clock) move.text = 'INFO time_left ' + Math.max(0, request.leftMs) + '\n' + move.text;
+    // The wait ends at the time per move or at the clock, whichever comes first.
+    const clockFirst = clock && request.leftMs < request.turnMs;
+    const limitMs = clockFirst ? Math.max(0, request.leftMs) : request.turnMs + request.toleranceMs;
     if (move.restart) {
       side.engine.send(command + 'RESTART\n');
       command = '';
@@ -136,6 +146,9 @@
       const r = await side.lines.next(deadline - performance.now());
       if (r.cancelled) return fail(side, 'cancelled', '');
       if (r.closed) return fail(side, 'exited', r.closed);
+      if (r.timeout && clockFirst) {
+        return fail(side, 'time', 'ran out of time (it had ' + request.leftMs + ' ms left on its clock)');
+      }
       if (r.timeout) {
         return fail(side, 'late', 'did not reply within ' + limitMs + ' ms (' + request.turnMs + ' ms a move and ' +
                     request.toleranceMs + ' ms tolerance)');

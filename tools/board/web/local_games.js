@@ -1,7 +1,8 @@
 // The games played in the page, as the board server keeps them: each game's record (its
-// players, board, moves and result, and what its engines last searched), and one loop per
-// game that asks an engine for its move whenever one is to move (a player that is an
-// engine, or an engine asked to move now) and records the reply or what went wrong.
+// players, its tree of moves with the line it goes on from, the result, the clocks, and
+// what its engines last searched), and one loop per game that asks an engine for its move
+// whenever one is to move (a player that is an engine, or an engine asked to move now) and
+// records the reply or what went wrong, and ends a person's turn when the clock runs out.
 // local_api.js answers the requests about them; local_store.js keeps them over a reload.
 (function (root) {
   'use strict';
@@ -9,6 +10,7 @@
   const load = (name, file) => root[name] || (typeof require === 'function' ? require(file) : null);
   const referee = load('QuintetReferee', './referee.js');
   const localEngine = load('QuintetLocalEngine', './local_engine.js');
+  const moveTree = load('QuintetMoveTree', './move_tree.js');
 
   const MaxInfoLines = 40;  // MESSAGE lines kept of a side's current or last search
 
@@ -17,16 +19,27 @@
   // A player: { engine: false } for a person, else the engine's index and time per move.
   function newGame(id, size, players) {
     return {
-      id, version: 1, size, players, board: referee.emptyBoard(size), moves: [], usedMs: [0, 0],
+      id, version: 1, playVersion: 1, size, rule: 'freestyle', players, recordPlayers: ['', ''],
+      board: referee.emptyBoard(size), tree: moveTree.newTree(), usedMs: [0, 0], clockMs: 0,
       over: false, winner: -1, reason: '', resultText: '', five: [],
-      thinking: -1, thinkingEngine: -1, thinkingSince: 0, thinkingPlayer: null, moveNow: null,
+      thinking: -1, thinkingEngine: -1, thinkingSince: 0, thinkingPlayer: null, searchSerial: 0, moveNow: null,
       info: [0, 1].map(() => ({ engineIndex: -1, lines: [], previous: false })), notice: '',
       turnStarted: 0, lastSeen: 0, left: false, stopping: false, wake: () => {},
       sides: [localEngine.newSide(), localEngine.newSide()],
     };
   }
 
-  // The result of the board so far (over, winner, reason, text, five).
+  const moveCount = (game) => game.tree.line.length;
+  const lineMove = (game, i) => game.tree.nodes[game.tree.line[i]];
+
+  // The board of a node's position.
+  function boardAt(game, node) {
+    const board = referee.emptyBoard(game.size);
+    for (const n of moveTree.pathTo(game.tree, node)) referee.placeStone(board, game.tree.nodes[n]);
+    return board;
+  }
+
+  // The result of the head's position (over, winner, reason, text, five).
   function settleResult(game) {
     const r = referee.judge(game.board);
     game.over = r.over;
@@ -34,6 +47,55 @@
     game.reason = r.reason;
     game.resultText = r.text;
     game.five = r.five;
+  }
+
+  function endGame(game, winner, reason, text) {
+    Object.assign(game, { over: true, winner, reason, resultText: text, five: [] });
+  }
+
+  // Makes the line the path to `node`, and the game go on from there.
+  function goTo(game, node, nowMs) {
+    game.tree.line = moveTree.pathTo(game.tree, node);
+    game.board = referee.emptyBoard(game.size);
+    game.usedMs = [0, 0];
+    game.tree.line.forEach((n, i) => {
+      const m = game.tree.nodes[n];
+      referee.placeStone(game.board, m);
+      game.usedMs[i % 2] += m.ms;
+    });
+    settleResult(game);
+    game.notice = '';
+    game.moveNow = null;
+    game.turnStarted = nowMs;
+  }
+
+  const clockLeft = (game, side) => game.clockMs - game.usedMs[side];
+
+  // When the person to move runs out of time, if a clock runs for one.
+  function clockDeadline(game) {
+    if (game.clockMs <= 0 || game.over || game.thinking >= 0 || game.moveNow) return null;
+    const side = moveCount(game) % 2;
+    if (game.players[side].engine) return null;
+    return game.turnStarted + Math.max(0, clockLeft(game, side));
+  }
+
+  function ranOut(game, side) {
+    game.usedMs[side] = game.clockMs;
+    endGame(game, 1 - side, 'time', sideName(1 - side) + ' wins: ' + sideName(side) + ' ran out of time');
+  }
+
+  // An engine's move for `side` at the head, which loses on time instead when it came after
+  // the side's clock ran out.
+  function playEngineMove(game, side, engineIndex, p, ms, nowMs) {
+    if (game.clockMs > 0 && ms > clockLeft(game, side)) {
+      ranOut(game, side);
+      return;
+    }
+    referee.placeStone(game.board, p);
+    moveTree.playAtHead(game.tree, { x: p.x, y: p.y, by: 'engine', engineIndex, ms });
+    game.usedMs[side] += ms;
+    game.turnStarted = nowMs;
+    settleResult(game);
   }
 
   // options: { engines: [{ name, start }] (start() makes a new engine), maxGames,
@@ -52,57 +114,77 @@
       onChange();
     }
 
+    // A change to the play: a request made from a view since is not stale.
+    function bumpPlay(game) {
+      bump(game);
+      game.playVersion = game.version;
+    }
+
+    // Shows the engine of `side` thinking from now on, with the lines of its last search on
+    // show until this one sends its first.
+    function showThinking(game, side, engineIndex) {
+      game.thinking = side;
+      game.thinkingEngine = engineIndex;
+      game.thinkingSince = now();
+      const info = game.info[side];
+      if (info.engineIndex !== engineIndex) info.lines = [];
+      info.engineIndex = engineIndex;
+      info.previous = true;
+    }
+
     // Shows the engine that is to move (a player, or one asked to move now) as thinking from
     // now on, before its loop has started it, so that no page acts on the position meanwhile.
     function markThinking(game) {
       if (game.over || game.stopping || game.thinking >= 0) return;
-      const side = game.moves.length % 2;
+      const side = moveCount(game) % 2;
       const player = game.moveNow || game.players[side];
       if (!player.engine || player.engineIndex >= engines.length) return;
-      game.thinking = side;
-      game.thinkingEngine = player.engineIndex;
-      game.thinkingSince = now();
-      // The lines on show are the last search's until this one sends its first.
-      const info = game.info[side];
-      if (info.engineIndex !== player.engineIndex) info.lines = [];
-      info.engineIndex = player.engineIndex;
-      info.previous = true;
+      showThinking(game, side, player.engineIndex);
     }
 
-    // Something a page can see has changed: a new version, and the engine loop looks again.
+    // Something a page can see has changed in the play: a new version, and the engine loop
+    // looks again.
     function changed(game) {
       markThinking(game);
-      bump(game);
+      bumpPlay(game);
       game.wake();
     }
 
-    // Keeps the first n moves.
-    function cutGame(game, n) {
-      game.moves.length = Math.min(n, game.moves.length);
-      game.board = referee.emptyBoard(game.size);
-      game.usedMs = [0, 0];
-      game.moves.forEach((m, i) => {
-        referee.placeStone(game.board, m);
-        game.usedMs[i % 2] += m.ms;
-      });
-      settleResult(game);
-      game.notice = '';
-      game.moveNow = null;
+    // Takes the turn from the engine searching, if one is: its search ends, and the engine
+    // starts again on the game when it is next to move.
+    function cancelSearch(game) {
+      if (game.thinking < 0) return;
+      game.searchSerial++;
+      localEngine.endEngines([game.sides[game.thinking]]);
+      game.thinking = -1;
+      game.thinkingEngine = -1;
+      game.thinkingPlayer = null;
     }
 
-    // Whether the first n moves make a finished game (a five on the last, or a full board).
-    function overAfter(game, n) {
-      if (n === game.moves.length) return game.over;
-      const board = referee.emptyBoard(game.size);
-      for (let i = 0; i < n; i++) referee.placeStone(board, game.moves[i]);
-      return n > 0 && (referee.makesFive(board, game.moves[n - 1]) || referee.boardFull(board));
+    // Ends the game when the person to move has run out of time; whether it did.
+    function settleClock(game) {
+      const deadline = clockDeadline(game);
+      if (deadline === null || now() < deadline) return false;
+      ranOut(game, moveCount(game) % 2);
+      bumpPlay(game);
+      game.wake();
+      return true;
+    }
+
+    // Whether the position of `node` is a finished game: at the head the game's result,
+    // elsewhere a five on its last stone or a full board.
+    function overAt(game, node) {
+      if (node === moveTree.head(game.tree)) return game.over;
+      if (node === 0) return false;
+      const board = boardAt(game, node);
+      return referee.makesFive(board, game.tree.nodes[node]) || referee.boardFull(board);
     }
 
     // The search to start now, if any.
     function nextJob(game) {
       if (game.over || game.stopping) return null;
       const side = game.board.stones.length % 2;
-      const job = { side, player: game.players[side], stones: game.board.stones.slice() };
+      const job = { side, player: game.players[side], stones: game.board.stones.slice(), serial: game.searchSerial };
       if (game.moveNow) {
         job.player = game.moveNow;
         game.moveNow = null;
@@ -116,20 +198,24 @@
     function recordReply(game, job, reply) {
       const engine = engines[job.player.engineIndex].name;
       if (reply.outcome === 'move') {
-        referee.placeStone(game.board, reply.point);
-        game.moves.push({ x: reply.point.x, y: reply.point.y, by: 'engine', engineIndex: job.player.engineIndex,
-                          ms: reply.ms });
-        game.usedMs[job.side] += reply.ms;
-        game.turnStarted = now();
-        settleResult(game);
+        playEngineMove(game, job.side, job.player.engineIndex, reply.point, reply.ms, now());
         return;
       }
-      game.over = true;
-      game.winner = 1 - job.side;
-      game.reason = reply.outcome;
-      game.five = [];
+      if (reply.outcome === 'time') game.usedMs[job.side] = game.clockMs;
       game.notice = sideName(job.side) + "'s engine " + engine + ' ' + reply.detail;
-      game.resultText = sideName(1 - job.side) + ' wins: ' + game.notice;
+      endGame(game, 1 - job.side, reply.outcome, sideName(1 - job.side) + ' wins: ' + game.notice);
+    }
+
+    // Waits for a change, or for the person's clock to run out.
+    function wait(game) {
+      const deadline = clockDeadline(game);
+      return new Promise((resolve) => {
+        const timer = deadline === null ? null : setTimeout(resolve, Math.max(0, deadline - now()) + 1);
+        game.wake = () => {
+          clearTimeout(timer);
+          resolve();
+        };
+      });
     }
 
     async function engineLoop(game) {
@@ -140,27 +226,28 @@
           if (game.over && game.sides.some((s) => s.engine)) {
             localEngine.endEngines(game.sides);
           } else {
-            await new Promise((resolve) => { game.wake = resolve; });
+            await wait(game);
             game.wake = () => {};
+            settleClock(game);
           }
           continue;
         }
         // A request may have shown this engine thinking already (markThinking): its clock runs on.
-        if (game.thinking !== job.side || game.thinkingEngine !== job.player.engineIndex) game.thinkingSince = now();
-        game.thinking = job.side;
-        game.thinkingEngine = job.player.engineIndex;
+        if (game.thinking !== job.side || game.thinkingEngine !== job.player.engineIndex) {
+          showThinking(game, job.side, job.player.engineIndex);
+          game.notice = '';
+          bumpPlay(game);
+        }
         game.thinkingPlayer = job.player;
-        const info = game.info[job.side];
-        if (info.engineIndex !== job.player.engineIndex) info.lines = [];
-        info.engineIndex = job.player.engineIndex;
-        info.previous = true;
-        game.notice = '';
-        bump(game);
         const request = {
           engine: job.player.engineIndex, start: engines[job.player.engineIndex].start, size: game.size,
-          turnMs: job.player.turnMs, toleranceMs, stones: job.stones,
+          turnMs: job.player.turnMs, toleranceMs, stones: job.stones, matchMs: game.clockMs,
+          leftMs: clockLeft(game, job.side),
         };
+        // A search taken over by a request (Move now, Undo, a move elsewhere) sends nothing more.
+        const current = () => !game.stopping && game.searchSerial === job.serial;
         const onMessage = (text) => {
+          if (!current()) return;
           const log = game.info[job.side];
           if (log.previous) log.lines = [];
           log.previous = false;
@@ -169,12 +256,15 @@
           bump(game);
         };
         const reply = await localEngine.engineMove(game.sides[job.side], request, onMessage);
+        if (game.stopping) break;
+        // The request that took the turn has set the game as it goes on: this search's reply
+        // is dropped.
+        if (!current()) continue;
         game.thinking = -1;
         game.thinkingEngine = -1;
         game.thinkingPlayer = null;
-        if (game.stopping) break;
         recordReply(game, job, reply);
-        bump(game);
+        bumpPlay(game);
       }
       localEngine.endEngines(game.sides);
     }
@@ -236,12 +326,17 @@
 
     return {
       find: (id) => games.get(id), list: () => Array.from(games.values()), newGame, addGame, restoreGame,
-      abandonGame, settleResult, changed, cutGame, overAfter, touch, endLeft,
+      abandonGame, changed, cancelSearch, settleClock, overAt,
+      goTo: (game, node) => goTo(game, node, now()),
+      playEngineMove: (game, side, engineIndex, p, ms) => playEngineMove(game, side, engineIndex, p, ms, now()),
+      touch, endLeft,
       close: () => { for (const game of Array.from(games.values())) abandonGame(game); },
     };
   }
 
-  const api = { createGames, newGame, settleResult, sideName };
+  const api = {
+    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, lineMove, clockLeft, sideName,
+  };
   root.QuintetLocalGames = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -6,6 +6,8 @@
   const MaxBodyBytes = 64 * 1024;
   const MinTurnMs = 100;
   const MaxTurnMs = 60000;
+  const MinClockMs = 1000;      // a game clock (the time for the whole game per side), when there is one
+  const MaxClockMs = 36000000;  // ten hours
 
   // A refused request: thrown by a route, answered with its status and {error: text}.
   function refuse(status, text) {
@@ -93,17 +95,36 @@
       side: game.thinking, name: engines[game.thinkingEngine].name,
       elapsed_ms: Math.floor(nowMs - game.thinkingSince),
     };
+    const moveJson = (id, m) => {
+      const move = { id, x: m.x, y: m.y, by: m.by, ms: m.ms };
+      if (m.engineIndex >= 0) move.engine = m.engineIndex;
+      return move;
+    };
+    const tree = game.tree;
+    const onLine = new Set(tree.line);
+    const variations = [];
+    for (let n = 1; n < tree.nodes.length; n++) {
+      if (!onLine.has(n)) variations.push({ ...moveJson(n, tree.nodes[n]), parent: tree.nodes[n].parent });
+    }
+    // The clock: each side's time left before the turn in progress, and how long that turn
+    // (the running side's) has taken so far.
+    let clock = null;
+    if (game.clockMs > 0) {
+      const running = game.over ? -1 : tree.line.length % 2;
+      const elapsed = running < 0 ? 0 : Math.floor(nowMs - (game.thinking === running ? game.thinkingSince : game.turnStarted));
+      clock = { total_ms: game.clockMs, left_ms: [0, 1].map((side) => game.clockMs - game.usedMs[side]), running,
+                elapsed_ms: elapsed };
+    }
     return {
       id: game.id,
       version: game.version,
       size: game.size,
+      rule: game.rule,
       players: game.players.map((p) => playerJson(engines, p)),
-      moves: game.moves.map((m) => {
-        const move = { x: m.x, y: m.y, by: m.by, ms: m.ms };
-        if (m.engineIndex >= 0) move.engine = m.engineIndex;
-        return move;
-      }),
-      to_move: game.moves.length % 2,
+      record_players: game.recordPlayers.slice(),
+      moves: tree.line.map((n) => moveJson(n, tree.nodes[n])),
+      variations,
+      to_move: tree.line.length % 2,
       over: game.over,
       winner: game.winner,
       reason: game.reason,
@@ -111,6 +132,7 @@
       five: game.five.map((p) => [p.x, p.y]),
       thinking,
       used_ms: game.usedMs.slice(),
+      clock,
       info: game.info.map((log) => {
         const side = { lines: log.lines.map(messageJson), previous: log.previous };
         if (log.engineIndex >= 0) side.name = engines[log.engineIndex].name;
@@ -121,7 +143,7 @@
   }
 
   const api = {
-    MaxBodyBytes, MinTurnMs, MaxTurnMs, refuse, jsonReply, jsonContent, intField, parseBody, messageJson,
+    MaxBodyBytes, MinTurnMs, MaxTurnMs, MinClockMs, MaxClockMs, refuse, jsonReply, jsonContent, intField, parseBody, messageJson,
     playerName, parsePlayer, stateJson,
   };
   root.QuintetLocalJson = api;

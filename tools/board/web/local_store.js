@@ -1,7 +1,7 @@
 // Keeps the games played in the page over a reload: after every change, a moment later (and
-// at once when asked, as the page goes), each game's id, version, players, moves with their
-// times, clocks, result, what its engines last searched and a Move now asked for are
-// written to the tab's session storage. The next page of the tab reads them back, and each
+// at once when asked, as the page goes), each game's id, version, players, tree of moves
+// with their times and the line it goes on from, clocks, result, what its engines last
+// searched and a Move now asked for are written to the tab's session storage. The next page of the tab reads them back, and each
 // game's engines start again from the whole game (RESTART and BOARD): a search cut off by
 // the reload starts again with its full time. The storage ends with the tab.
 (function (root) {
@@ -10,9 +10,10 @@
   const load = (name, file) => root[name] || (typeof require === 'function' ? require(file) : null);
   const referee = load('QuintetReferee', './referee.js');
   const localGames = load('QuintetLocalGames', './local_games.js');
+  const moveTree = load('QuintetMoveTree', './move_tree.js');
 
   const Key = 'quintet-local-games';
-  const Format = 1;
+  const Format = 2;
   const DelayMs = 200;  // changes come in bursts (an engine's search lines): one write each while they last
 
   const copyPlayer = (p) => (p ? { engine: p.engine, engineIndex: p.engineIndex, turnMs: p.turnMs } : null);
@@ -22,7 +23,10 @@
   function gameRecord(game, nowMs, wallMs) {
     return {
       id: game.id, version: game.version, size: game.size, players: game.players.map(copyPlayer),
-      moves: game.moves.map((m) => ({ x: m.x, y: m.y, by: m.by, engineIndex: m.engineIndex, ms: m.ms })),
+      recordPlayers: game.recordPlayers.slice(), clockMs: game.clockMs,
+      nodes: game.tree.nodes.slice(1).map((m) => ({ x: m.x, y: m.y, by: m.by, engineIndex: m.engineIndex, ms: m.ms,
+                                                    parent: m.parent })),
+      head: moveTree.head(game.tree),
       usedMs: game.usedMs.slice(), over: game.over, winner: game.winner, reason: game.reason,
       resultText: game.resultText, notice: game.notice,
       info: game.info.map((log) => ({ engineIndex: log.engineIndex, lines: log.lines.slice(), previous: log.previous })),
@@ -46,23 +50,30 @@
       return null;
     }
     if (r.moveNow !== null && !(validPlayer(r.moveNow, engineCount) && r.moveNow.engine)) return null;
-    if (!Array.isArray(r.moves) || !Array.isArray(r.info) || r.info.length !== 2) return null;
+    if (!Array.isArray(r.nodes) || !Array.isArray(r.info) || r.info.length !== 2) return null;
+    if (!isInt(r.head, 0, r.nodes.length) || !isInt(r.clockMs, 0, 36000000)) return null;
     const game = localGames.newGame(r.id, r.size, r.players.map(copyPlayer));
-    for (let i = 0; i < r.moves.length; i++) {
-      const m = r.moves[i];
-      const legal = m && isInt(m.x, 0, r.size - 1) && isInt(m.y, 0, r.size - 1) && referee.isEmptyPoint(game.board, m);
-      if (!legal || (i > 0 && referee.makesFive(game.board, r.moves[i - 1]))) {
+    game.clockMs = r.clockMs;
+    if (Array.isArray(r.recordPlayers) && r.recordPlayers.length === 2) game.recordPlayers = r.recordPlayers.map(String);
+    // Every node a move on an empty point of its line's board, after its parent and after
+    // no five.
+    for (let i = 0; i < r.nodes.length; i++) {
+      const m = r.nodes[i];
+      const id = i + 1;
+      if (!m || !isInt(m.parent, 0, id - 1) || !isInt(m.x, 0, r.size - 1) || !isInt(m.y, 0, r.size - 1)) return null;
+      game.tree.nodes.push({ x: m.x, y: m.y, by: String(m.by), engineIndex: isInt(m.engineIndex, 0, engineCount - 1)
+        ? m.engineIndex : -1, ms: Number(m.ms) || 0, parent: m.parent });
+      const board = localGames.boardAt(game, m.parent);
+      if (!referee.isEmptyPoint(board, m) || (m.parent > 0 && referee.makesFive(board, game.tree.nodes[m.parent]))) {
         return null;
       }
-      referee.placeStone(game.board, m);
-      game.moves.push({ x: m.x, y: m.y, by: String(m.by), engineIndex: isInt(m.engineIndex, 0, engineCount - 1)
-        ? m.engineIndex : -1, ms: Number(m.ms) || 0 });
     }
+    localGames.goTo(game, r.head, nowMs);
     game.version = (isInt(r.version, 1, Number.MAX_SAFE_INTEGER - 1) ? r.version : 1) + 1;
+    game.playVersion = game.version;
     game.usedMs = [0, 1].map((side) => Number(r.usedMs && r.usedMs[side]) || 0);
-    localGames.settleResult(game);
-    // A game an engine lost by failing (an error, an illegal move, a late reply) is over
-    // though its board is not.
+    // A game lost by an engine's failure (an error, an illegal move, a late reply), a
+    // resignation or a clock run out is over though its board is not.
     if (!game.over && r.over === true && [0, 1].includes(r.winner)) {
       Object.assign(game, { over: true, winner: r.winner, reason: String(r.reason), resultText: String(r.resultText) });
     }
