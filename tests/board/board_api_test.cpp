@@ -185,7 +185,7 @@ TEST(BoardRequests, PageFilesAndStateSinceAVersion) {
 // The engine gets START, the limits and TURN while it is in step with the game; after an
 // undo it gets RESTART and the whole remaining game as a BOARD block.
 TEST(BoardRequests, EngineInStepGetsTurnAndAfterUndoRestartAndBoard) {
-    const std::string log_path = ::testing::TempDir() + "board_fake_engine.log";
+    const std::string log_path = temp_file("board_fake_engine.log");
     std::remove(log_path.c_str());
     ::setenv("QUINTET_FAKE_ENGINE_LOG", log_path.c_str(), 1);
     {

@@ -1,6 +1,8 @@
 #pragma once
 // The board's tests' fixture: a game registry with stand-in engines (fake_engine.cpp) that
 // takes requests as the server hands them over, and what the tests read of the process table.
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,12 @@ using quintet::test::child_pids;
 
 inline const std::string FakeDir = QUINTET_FAKE_ENGINE_DIR;
 inline const BoardAccess Access{served_hosts("127.0.0.1", 8035), "", ""};
+
+// A file of this test process in the temporary folder: another run of the suite on the machine
+// at the same time (another build, another worktree) has its own.
+inline std::string temp_file(const std::string& name) {
+    return ::testing::TempDir() + name + "-" + std::to_string(::getpid());
+}
 
 // Waits for what the board does by itself (an engine's reply, a process that ends); the
 // default limit only has to outlast a loaded machine.
