@@ -233,13 +233,13 @@ def reviewing(d):
     wait_page(d, lambda: d.find_elements(By.CSS_SELECTOR, "#graph path.score"), 4 * STEP_S, "the review's score graph")
     flagged = [e.get_attribute("data-n") for e in d.find_elements(By.CSS_SELECTOR, "#graph circle.flag.mistake")]
     marked = [e.get_attribute("data-n") for e in d.find_elements(By.CSS_SELECTOR, "#move-list button.mistake")]
-    if "14" not in flagged or flagged != marked:
-        fail(f"the graph flags {flagged} and the move list marks {marked}; move 14 lets a win in")
-    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="14"]').click()
+    if "6" not in flagged or flagged != marked:
+        fail(f"the graph flags {flagged} and the move list marks {marked}; move 6 lets a win in")
+    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="6"]').click()
     line = d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.line")
     note = d.find_element(By.ID, "review-note").text
-    if len(stones(d)) != 14 or not line or "lets in a forced win" not in note:
-        fail(f"at move 14: {len(stones(d))} stones, {len(line)} line stones, the note {note!r}")
+    if len(stones(d)) != 6 or not line or "lets in a forced win" not in note:
+        fail(f"at move 6: {len(stones(d))} stones, {len(line)} line stones, the note {note!r}")
     for w, h, phone, name in ((1280, 800, False, "board-1280-review.png"), (390, 844, True, "board-390-review.png"),
                               (800, 600, False, "board-800-review.png")):
         set_viewport(d, w, h, phone)
@@ -256,8 +256,8 @@ def reviewing(d):
         "clientX: g.left + 14 * g.width / 600, clientY: g.top + 5}));")
     if stones(d):
         fail(f"a click at the start of the graph shows {len(stones(d))} stones")
-    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="14"]').click()
-    print(f"review: moves {marked} marked as mistakes, move 14's forcing line of {len(line)} stones shown", flush=True)
+    d.find_element(By.CSS_SELECTOR, '#move-list button[data-n="6"]').click()
+    print(f"review: moves {marked} marked as mistakes, move 6's forcing line of {len(line)} stones shown", flush=True)
 
 
 def rects_overlap(d, a, b):

@@ -39,6 +39,9 @@ struct Reviewing : Board {
         registry.config.review_path = tool;
         registry.config.review_jobs = 2;
         registry.config.review_turn_ms = 100;
+        // The solver's node budget decides, not the clock, so that the marks are the same on
+        // any machine.
+        registry.config.review_proof_ms = 600000;
     }
     json review_state(const std::string& id) { return state(id)["review"]; }
     bool review_ends(const std::string& id) {
@@ -53,7 +56,8 @@ std::string example_game(Reviewing& board) {
 }
 
 // A finished game from its record: the review runs, one at a time, and the page reads the
-// score graph and the marked moves (this game has a let-in win at move 14 and a start at 17).
+// score graph and the marked moves (in this game White lets Black's win in at move 6, Black
+// misses it at move 7, and White lets it in again at move 8).
 TEST(BoardReview, ReviewsTheGameOnShow) {
     Reviewing board(QUINTET_REVIEW_PATH);
     EXPECT_EQ(json::parse(board.call("GET", "/api/engines").body)["review"], true);
@@ -73,12 +77,15 @@ TEST(BoardReview, ReviewsTheGameOnShow) {
     EXPECT_EQ(review["serial"], 1);
     ASSERT_EQ(review["per_move"].size(), 25u);
     ASSERT_EQ(review["positions"].size(), 26u);
-    const json& let_in = review["per_move"][13];
-    EXPECT_EQ(let_in["marks"], json::array({"lets_in"}));
+    const json& let_in = review["per_move"][5];
+    EXPECT_EQ(let_in["marks"], json::array({"lets_in", "win_proven"}));
     EXPECT_EQ(let_in["mistake"], true);
     ASSERT_FALSE(let_in["line"].empty());
     EXPECT_EQ(let_in["line"][0][2], "B");  // Black's win, from Black's move on
-    EXPECT_EQ(review["per_move"][16]["marks"], json::array({"starts"}));
+    EXPECT_EQ(let_in["says"].size(), 2u);
+    EXPECT_EQ(review["per_move"][6]["marks"], json::array({"misses"}));
+    EXPECT_EQ(review["per_move"][7]["marks"], json::array({"lets_in", "win_proven"}));
+    EXPECT_EQ(review["positions"][6]["winner"], "B");  // after move 6, proven
     EXPECT_EQ(review["positions"].back()["winner"], "B");
 
     // The same moves again are not reviewed again. Another last move, which leaves the game
@@ -149,8 +156,9 @@ TEST(BoardReview, FailingAndHangingTools) {
 
 // What the page reads of the tool's document, and documents that are not a review of one game.
 TEST(BoardReview, PageReadingOfTheToolsDocument) {
-    const json position{{"proven_winner", nullptr}, {"black_score", 12}};
+    const json position{{"proven_winner", nullptr}, {"black_score", 12}, {"engine_winner", nullptr}};
     const json move{{"marks", {"misses"}},
+                    {"says", {"misses a forced win: ..."}},
                     {"mistake", true},
                     {"engine_move", {{"x", 1}, {"y", 2}, {"sgf", "bc"}}},
                     {"engine_score", "win"},
@@ -161,7 +169,8 @@ TEST(BoardReview, PageReadingOfTheToolsDocument) {
     const auto read = page_review(json{{"games", {{{"positions", {position, position}}, {"moves", {move}}}}}}, why);
     ASSERT_TRUE(read) << why;
     EXPECT_EQ((*read)["moves"], 1);
-    EXPECT_EQ((*read)["positions"][1], (json{{"winner", nullptr}, {"black", 12}}));
+    EXPECT_EQ((*read)["positions"][1], (json{{"winner", nullptr}, {"black", 12}, {"engine_winner", nullptr}}));
+    EXPECT_EQ((*read)["per_move"][0]["says"], json::array({"misses a forced win: ..."}));
     EXPECT_EQ((*read)["per_move"][0]["engine"], json::array({1, 2}));
     EXPECT_EQ((*read)["per_move"][0]["line"], json::array({json::array({3, 4, "W"})}));
     EXPECT_EQ((*read)["per_move"][0]["refutation"], json::array({5, 6}));

@@ -65,6 +65,12 @@ TEST(ReviewInput, ReadsGamesWithSetupOpeningStonesAndAFinalFive) {
     EXPECT_EQ(first.winner, 0);
     EXPECT_EQ(games[1].winner, 1);
 
+    // A UTF-8 byte-order mark in front is no part of the record: the SGF is read as SGF.
+    ASSERT_TRUE(read_review_input("\xEF\xBB\xBF(;SZ[9];B[ee];W[ff])", 15, games, error)) << error;
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].record.size, 9);
+    EXPECT_EQ(games[0].record.moves.size(), 2u);
+
     ASSERT_TRUE(read_review_input(" 7,7 8,8\n9,9;10,10 ", 6 + 10, games, error)) << error;
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0].record.size, 16);

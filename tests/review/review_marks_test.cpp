@@ -10,20 +10,21 @@
 
 #include "game_input.h"
 #include "review_run.h"
+#include "marks.h"
 #include "review_text.h"
 #include "search/weights.h"
 
 namespace quintet::review {
 namespace {
 
-// "3:lets_in 4:starts": every judged move with a verdict, by its number.
+// "3:lets_in+win_proven": every judged move with a mark, by its number.
 std::string marks_of(const ReviewGame& game, const GameReview& review) {
     std::string out;
     for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
         const MoveVerdict& v = review.verdicts[i];
         std::string flags;
-        for (const auto& [set, name] : {std::pair{v.misses, "misses"}, std::pair{v.lets_in, "lets_in"},
-                                        std::pair{v.starts, "starts"}, std::pair{v.keeps, "keeps"}}) {
+        for (const auto& [set, name] :
+             {std::pair{v.misses, "misses"}, std::pair{v.lets_in, "lets_in"}, std::pair{v.win_proven, "win_proven"}}) {
             if (!set) continue;
             if (!flags.empty()) flags += '+';
             flags += name;
@@ -40,6 +41,7 @@ struct MarksCase {
     const char* record;  // SGF, or a move list on a board of list_size
     int list_size;
     const char* marks;
+    const char* from_start;       // "B" or "W" when the first position is a proven win already, else ""
     const char* first_line_move;  // of the line that explains the first marked move; none: no line
 };
 
@@ -47,66 +49,108 @@ const MarksCase Cases[] = {
     // Black's two closed threes meet at 6,7, a double four; Black plays far away and White
     // takes the point.
     {"MissedWinByFoursOnly", "(;GM[4]SZ[15]AB[dh][eh][fh][gd][ge][gf]AW[ch][gc][fg][eg][oo][oa];B[mm];W[gh])", 15,
-     "1:misses", "6,7"},
-    // Two open twos meet at 8,7: a double open three, which only the threes stage finds.
+     "1:misses", "B", "6,7"},
+    // Two open twos meet at 8,7: a double open three, which only a search of threes finds.
     {"MissedWinThatNeedsOpenThrees", "(;GM[4]SZ[15]AB[gh][hh][if][ig]AW[hg][jf][aa][oo];B[mm];W[ih])", 15, "1:misses",
-     "8,7"},
-    // White ignores an open three: Black's open four starts the win, and White's block of one
-    // end comes when the game is lost already, so it is no mistake.
+     "B", "8,7"},
+    // White ignores an open three: from then on Black wins, and White's block of one end comes
+    // when the game is lost already, so it is no mistake.
     {"OpenThreeLeftUnansweredLetsTheWinIn", "(;GM[4]SZ[15]AB[hh][hi][hj]AW[gi][ii];W[mm];B[hk];W[hg];B[hl])", 15,
-     "1:lets_in 2:starts 4:keeps", "7,6"},
+     "1:lets_in+win_proven", "", "7,6"},
     // The first moves of a game between engines: scores swing and moves differ from the
     // engine's choice, but nothing is proven.
-    {"NothingProven", "7,7 8,7 6,7 9,8 6,6 8,9 6,5 6,8 8,8 5,5", 15, "", nullptr},
-    // White blocks the open three, Black makes a four, White ignores it and Black makes five:
-    // the last position is a finished game.
-    {"FiveOnTheLastMove", "(;GM[4]SZ[15]AB[hh][hi][hj]AW[gi][ii];W[hk];B[hg];W[mm];B[hf])", 15, "3:lets_in 4:starts",
-     "7,5"},
+    {"NothingProven", "7,7 8,7 6,7 9,8 6,6 8,9 6,5 6,8 8,8 5,5", 15, "", "", nullptr},
+    // White blocks the open three, Black makes a four, White ignores it and Black makes five.
+    {"FiveOnTheLastMove", "(;GM[4]SZ[15]AB[hh][hi][hj]AW[gi][ii];W[hk];B[hg];W[mm];B[hf])", 15, "3:lets_in+win_proven",
+     "", "7,5"},
     // The same story at the far side of a 20x20 board, from an empty board.
-    {"BigBoard", "17,14 16,14 17,15 18,13 17,16 2,2 17,17 17,18 17,13", 20, "6:lets_in 7:starts 9:keeps", "17,17"},
-    // Two double fours apart: after a quiet move White can take one point only, so the win is
-    // kept, which only trying every reply shows (the quiet move is no threat to answer).
+    {"BigBoard", "17,14 16,14 17,15 18,13 17,16 2,2 17,17 17,18 17,13", 20, "6:lets_in+win_proven", "", "17,13"},
+    // Two double fours apart: after a quiet move White can take one point only, so the win
+    // proven from the start is kept, and nothing is marked.
     {"QuietMoveKeepsTwoWins",
      "(;GM[4]SZ[15]AB[dh][eh][fh][gd][ge][gf][kh][lh][mh][nd][ne][nf]AW[ch][gc][fg][eg][jh][nc][mg][lg][aa][ao][oo]"
      "[ia];B[hm];W[gh];B[nh])",
-     15, "1:starts 3:keeps", nullptr},
+     15, "", "B", nullptr},
     // Setup stones with White to move: White's own double open three at 8,7, missed.
     {"SetupStonesWhiteFirst", "(;GM[4]SZ[15]PL[W]AB[hg][jf][aa][oo][oa]AW[gh][hh][if][ig];W[mm];B[ih])", 15, "1:misses",
-     "8,7"},
+     "W", "8,7"},
+    // White faces two open threes and plays far away: a move that looks like a blunder, but
+    // White was lost whatever it played.
+    {"AlreadyLostBeforeABadLookingMove",
+     "(;GM[4]SZ[15]AB[hg][hh][hi][ed][fd][gd]AW[aa][ao][oo][oa][ma];W[mm];B[hf];W[he];B[hj])", 15, "", "B", nullptr},
+    // The same at move 30 of a game between engines, where Black's win takes eighteen plies
+    // (far past the engine's own threat search): White's stone in the corner is no mistake.
+    {"AlreadyLostToALongWinBeforeABadLookingMove",
+     "(;GM[4]SZ[15]AB[gi][ii][jh][ig][hi][hf][ih][fi][gj][jf][gk][hh][gg][jg][je]AW[gh][hg][hj][fj][ji][ki][if][ei][fk]"
+     "[dh][eh][ke][ff][kf];W[aa])",
+     15, "", "B", nullptr},
+    // Black could make five, and makes an open four instead: slower, still won, no miss.
+    {"StillWinsAfterMissingTheQuickestWin",
+     "(;GM[4]SZ[15]AB[bb][cb][db][eb][hg][hh][hi]AW[ab][aa][ao][oo][oa][ma][mo];B[hf];W[he];B[hj])", 15, "", "B",
+     nullptr},
+    // Move 9 of a game between engines: Black had a win in seventeen plies and plays a move
+    // after which it needs twenty-four. Still won: no miss.
+    {"StillWinsByALongerLineInAGame", "(;GM[4]SZ[15]AB[gi][ii][jh][ig]AW[gh][hg][hj][fj];B[hi])", 15, "", "B", nullptr},
 };
 
 void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
 
 class ReviewMarks : public testing::TestWithParam<MarksCase> {};
 
-TEST_P(ReviewMarks, GetsItsMarksAndNoOthers) {
+TEST_P(ReviewMarks, GetTheirMarksAndNoOthers) {
     const MarksCase& c = GetParam();
     std::vector<ReviewGame> games;
     std::string error;
     ASSERT_TRUE(read_review_input(c.record, c.list_size, games, error)) << error;
     ReviewOptions options;
     options.budgets.turn_ms = 30;
-    options.budgets.proof_ms = 20000;
+    options.budgets.proof_nodes = 4000000;
+    options.budgets.proof_ms = 60000;
     std::vector<GameReview> reviews;
     ASSERT_TRUE(review_games(games, options, reviews, error)) << error;
-    EXPECT_EQ(marks_of(games[0], reviews[0]), c.marks);
-    for (size_t i = games[0].setup; i < games[0].record.moves.size(); ++i) {
-        const MoveVerdict& v = reviews[0].verdicts[i];
-        if (!v.mistake() && !v.starts) continue;
-        const ForcingLine line = explaining_line(games[0], reviews[0], i);
-        if (c.first_line_move == nullptr) {
-            EXPECT_TRUE(line.empty());
-        } else {
+    const ReviewGame& game = games[0];
+    const GameReview& review = reviews[0];
+    EXPECT_EQ(marks_of(game, review), c.marks);
+    const int start = proven_from_the_start(game, review.facts);
+    EXPECT_EQ(start == 0 ? "" : colour_letter(start), std::string(c.from_start));
+    bool first = true;
+    for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
+        const MoveVerdict& v = review.verdicts[i];
+        if (!v.mistake() && !v.win_proven) continue;
+        // Every mark says what was proven, with its proof, or that a search went to the end.
+        const std::vector<std::string> says = mark_words(game, review.facts, v, i);
+        ASSERT_FALSE(says.empty());
+        for (const std::string& words : says)
+            EXPECT_TRUE(words.find("proof: ") != std::string::npos ||
+                        words.find("the proof above") != std::string::npos ||
+                        words.find("five in a row") != std::string::npos)
+                << words;
+        if (v.lets_in) {
+            EXPECT_TRUE(review.facts.checks[i].alternative.has_value());
+            EXPECT_NE(says[v.misses ? 1 : 0].find("it searched every threat sequence"), std::string::npos);
+        }
+        if (v.misses) {
+            EXPECT_NE(says[0].find("it searched every threat sequence"), std::string::npos) << says[0];
+        }
+        const ForcingLine line = explaining_line(game, review, i);
+        if (!made_five(game, i)) {
+            EXPECT_FALSE(line.empty()) << "a mark without its line at move " << i + 1 - game.setup;
+        }
+        if (first && c.first_line_move != nullptr) {
             ASSERT_FALSE(line.empty());
             EXPECT_EQ(match::point_text(line.front().point), c.first_line_move);
         }
-        if (v.lets_in) {
-            EXPECT_TRUE(reviews[0].facts.checks[i].alternative.has_value());
+        first = false;
+    }
+    // A proven position always has its line.
+    for (size_t k = game.setup; k < review.facts.positions.size(); ++k) {
+        const PositionFacts& f = review.facts.positions[k];
+        if (f.win == Proof::Yes) {
+            EXPECT_FALSE(f.win_line.empty()) << k;
         }
-        if (v.misses) {
-            EXPECT_TRUE(reviews[0].facts.checks[i].refutation.has_value());
+        if (f.lost == Proof::Yes) {
+            EXPECT_FALSE(f.lost_line.empty()) << k;
         }
-        break;
     }
 }
 
@@ -114,39 +158,30 @@ INSTANTIATE_TEST_SUITE_P(Games, ReviewMarks, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<MarksCase>& param) { return param.param.name; });
 
 // The rules that turn facts into verdicts, on facts made up for one move (index 1, White's,
-// between position 1 and position 2): what is undecided, withdrawn or not judged gets no mark.
+// between position 1 and position 2): what is undecided or already lost gets no mark.
 struct VerdictCase {
     const char* name;
-    Proof before_win, before_lost, after_win, after_lost, win_kept, kept_out;
+    Proof before_win, before_lost, after_win, after_lost, kept_out;
     int32_t before_engine, after_engine;  // 0: no search; else the score for the side to move
     bool opening;
     const char* verdict;  // verdict_words, or "" for none
 };
 
 const VerdictCase VerdictCases[] = {
-    {"MissedWhenEveryReplyWasNotTried", Proof::Yes, Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, 0, 0, false,
+    {"MissedWhenNothingIsFoundAfterIt", Proof::Yes, Proof::No, Proof::No, Proof::No, Proof::No, 0, 0, false,
      "misses a forced win"},
-    {"NotMissedWhenTheRepliesAreUndecided", Proof::Yes, Proof::No, Proof::No, Proof::No, Proof::Undecided, Proof::No, 0,
-     0, false, ""},
-    {"NotMissedWhenTheThreatIsUndecided", Proof::Yes, Proof::No, Proof::No, Proof::Undecided, Proof::No, Proof::No, 0,
-     0, false, ""},
-    {"NotMissedWhenTheEngineProvesTheWinStill", Proof::Yes, Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, 0,
-     LossScore, false, ""},
-    {"LetInWhenAnotherMoveKeptItOut", Proof::No, Proof::No, Proof::Yes, Proof::No, Proof::No, Proof::Yes, 0, 0, false,
-     "lets a forced win in"},
-    {"NotLetInWhenEveryMoveLetsItIn", Proof::No, Proof::No, Proof::Yes, Proof::No, Proof::No, Proof::No, 0, 0, false,
+    {"NotMissedWhenTheSolverWasCutAfterIt", Proof::Yes, Proof::No, Proof::No, Proof::Undecided, Proof::No, 0, 0, false,
      ""},
-    {"NotLetInWhenTheThreatSearchHadItLostBefore", Proof::No, Proof::Yes, Proof::Yes, Proof::No, Proof::No, Proof::Yes,
-     0, 0, false, ""},
-    {"NotLetInWhenTheEngineHadItLostBefore", Proof::No, Proof::No, Proof::Yes, Proof::No, Proof::No, Proof::Yes,
-     LossScore, 0, false, ""},
-    {"AnOpeningStoneIsNotJudged", Proof::Yes, Proof::No, Proof::Yes, Proof::No, Proof::No, Proof::Yes, 0, 0, true, ""},
-    {"AThreatThatHoldsStartsAWin", Proof::No, Proof::No, Proof::No, Proof::Yes, Proof::No, Proof::No, 0, 0, false,
-     "starts a forced win"},
-    {"EveryReplyTriedStartsAWin", Proof::Yes, Proof::No, Proof::No, Proof::No, Proof::Yes, Proof::No, 0, 0, false,
-     "starts a forced win"},
-    {"TheEnginesScoreAloneIsNoMark", Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, 500, WinScore,
-     false, ""},
+    {"NotMissedWhenTheWinIsStillProven", Proof::Yes, Proof::No, Proof::No, Proof::Yes, Proof::No, 0, 0, false, ""},
+    {"LetInWhenAnotherMoveKeptItOut", Proof::No, Proof::No, Proof::Yes, Proof::No, Proof::Yes, 0, 0, false,
+     "lets a forced win in; the win is proven from here"},
+    {"NotLetInWhenNoMoveKeepsItOut", Proof::No, Proof::No, Proof::Yes, Proof::No, Proof::No, 0, 0, false,
+     "the win is proven from here"},
+    {"NotLetInWhenTheMoverWasLostBefore", Proof::No, Proof::Yes, Proof::Yes, Proof::No, Proof::Yes, 0, 0, false, ""},
+    {"NotLetInWhenTheAlternativeWasCut", Proof::No, Proof::Undecided, Proof::Yes, Proof::No, Proof::Undecided, 0, 0,
+     false, "the win is proven from here"},
+    {"AnOpeningStoneIsNotJudged", Proof::Yes, Proof::No, Proof::No, Proof::No, Proof::Yes, 0, 0, true, ""},
+    {"TheEnginesWinAloneIsNoMark", Proof::No, Proof::No, Proof::No, Proof::No, Proof::No, 500, WinScore, false, ""},
 };
 
 void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
@@ -173,26 +208,35 @@ TEST_P(VerdictRules, FollowFromTheFacts) {
         engine->score = score;
         engine->move = match::Point{0, 0};
     }
-    facts.checks[1].win_kept = c.win_kept;
     facts.checks[1].kept_out = c.kept_out;
-    EXPECT_EQ(verdict_words(judge_move(game, facts, 1)), c.verdict);
+    EXPECT_EQ(verdict_words(judge_game(game, facts)[1]), c.verdict);
+    // The engine's own "win" is its opinion: it never makes a proven winner.
+    EXPECT_EQ(black_view(game, facts, 2).winner, c.after_win == Proof::Yes ? 1 : c.after_lost == Proof::Yes ? -1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Facts, VerdictRules, testing::ValuesIn(VerdictCases),
                          [](const testing::TestParamInfo<VerdictCase>& param) { return param.param.name; });
 
-TEST(VerdictRules, AWinKeptAfterTheMoversLastMoveIsKeptNotStarted) {
+// A win is proven from one position on, once: a position the solver's budget left unproven in
+// between does not start it again, a miss by its side ends it, and a let-in starts it again.
+TEST(VerdictRules, AWinIsProvenFromHereOnceUntilItIsMissed) {
     ReviewGame game;
-    for (int i = 0; i < 4; ++i) game.record.moves.push_back(sgf::RecordMove{{i, 0}, false, ""});
+    for (int i = 0; i < 6; ++i) game.record.moves.push_back(sgf::RecordMove{{i, 0}, false, ""});
     GameFacts facts;
-    facts.positions.resize(5);
-    facts.checks.resize(4);
-    facts.positions[1].lost = Proof::Yes;  // after Black's first move
+    facts.positions.resize(7);
+    facts.checks.resize(6);
+    facts.positions[1].lost = Proof::Yes;  // after Black's first move Black wins
     facts.positions[2].win = Proof::Yes;
-    facts.positions[3].lost = Proof::Yes;  // after Black's second
-    EXPECT_TRUE(judge_move(game, facts, 0).starts);
-    EXPECT_TRUE(judge_move(game, facts, 2).keeps);
-    EXPECT_FALSE(judge_move(game, facts, 2).starts);
+    facts.positions[3].lost = Proof::Undecided;  // the budget ran out here
+    facts.positions[4].win = Proof::Yes;
+    facts.positions[5].lost = Proof::No;  // Black's move 5 gives the win up
+    facts.positions[6].win = Proof::Yes;  // and White's move 6 lets it in again
+    facts.checks[5].kept_out = Proof::Yes;
+    const std::vector<MoveVerdict> v = judge_game(game, facts);
+    EXPECT_EQ(verdict_words(v[0]), "the win is proven from here");
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(verdict_words(v[i]), "") << i;
+    EXPECT_EQ(verdict_words(v[4]), "misses a forced win");
+    EXPECT_EQ(verdict_words(v[5]), "lets a forced win in; the win is proven from here");
 }
 
 }  // namespace

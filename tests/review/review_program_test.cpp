@@ -70,7 +70,8 @@ TEST_F(ReviewProgram, UsageOnStdoutAndBadOptionsOnStderr) {
     const Outcome help = review({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: review ", 0), 0u) << help.out;
-    for (const char* option : {"--jobs", "--turn-ms", "--proof-ms", "--json", "--out", "--svg", "--size"})
+    for (const char* option :
+         {"--jobs", "--turn-ms", "--proof-nodes", "--proof-ms", "--json", "--out", "--svg", "--size"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--no-such-option"}, {"--jobs", "0"}, {"--size", "31"}, {"--turn-ms", "x"}}) {
@@ -139,7 +140,7 @@ TEST_F(ReviewProgram, WritesItsFilesAndGivesTheSameVerdictsWithOneWorkerOrMany) 
         EXPECT_EQ(read.size(), 2u);
     }
     EXPECT_EQ(marks[0], marks[1]);
-    EXPECT_EQ(marks[0].dump(), R"([["lets_in"],["starts"],[],["keeps"],[],[],["lets_in"],["starts"]])");
+    EXPECT_EQ(marks[0].dump(), R"([["lets_in","win_proven"],[],[],[],[],[],["lets_in","win_proven"],[]])");
 
     const Outcome text = review({"--turn-ms", "30"}, "7,7 8,8 7,8 8,7 7,9 9,9 7,10 6,10 7,6");
     EXPECT_EQ(text.status, 0) << text.err;

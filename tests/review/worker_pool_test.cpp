@@ -2,6 +2,7 @@
 // dies is an error, not a hang.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +16,24 @@ namespace {
 
 // The answer names the process, so that a test can see the work was shared.
 std::string answer(const std::string& task) { return task + " by " + std::to_string(::getpid()); }
+
+// The default number of workers is the cores the process may use, not the machine's: under
+// an affinity of one core (as taskset -c 0 gives) it is one.
+TEST(WorkerPool, CountsTheCoresTheProcessMayUse) {
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = -1;
+    for (int c = 0; c < CPU_SETSIZE && first < 0; ++c)
+        if (CPU_ISSET(c, &saved)) first = c;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const int under_one = usable_cores();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(under_one, 1);
+    EXPECT_EQ(usable_cores(), CPU_COUNT(&saved));
+}
 
 TEST(WorkerPool, AnswersEveryTaskInOrderFromSeveralProcesses) {
     std::vector<std::string> tasks;

@@ -90,13 +90,13 @@ function localClient(api) {
 }
 
 // Ids and times differ between any two runs; the server's grace periods and whether it
-// can review games are its own.
+// can review games or solve positions are its own.
 function normalized(reply, ids) {
   const walk = (v, key) => {
     if (Array.isArray(v)) return key === 'used_ms' || key === 'left_ms' ? v.map(() => 0) : v.map((x) => walk(x));
     if (v && typeof v === 'object') {
       const out = {};
-      for (const k of Object.keys(v).sort()) if (k !== 'review') out[k] = walk(v[k], k);
+      for (const k of Object.keys(v).sort()) if (k !== 'review' && k !== 'solve') out[k] = walk(v[k], k);
       return out;
     }
     if (key === 'ms' || key === 'elapsed_ms') return 0;

@@ -8,6 +8,7 @@
 #include "api_json.h"
 #include "game_actions.h"
 #include "game_review.h"
+#include "solve_request.h"
 #include "web_assets.h"
 
 namespace quintet::board {
@@ -97,13 +98,15 @@ HttpReply route(Registry& registry, const HttpRequest& request) {
         return reply;
     };
     if (parts.size() == 2 && parts[1] == "engines") return get ? engines(registry) : wrong_method("GET");
-    if (parts[1] != "games" || parts.size() > 4) return error(404, "there is no page " + request.path.substr(0, 100));
+    if ((parts[1] != "games" && parts[1] != "solve") || parts.size() > 4)
+        return error(404, "there is no page " + request.path.substr(0, 100));
     json body;
     if (post) {
         if (!json_content(request.content_type))
             return error(415, "a request that changes a game must send JSON (Content-Type: application/json)");
         if (auto bad = parse_body(request, body)) return *bad;
     }
+    if (parts[1] == "solve") return solve_request(request, parts, body);
     if (parts.size() == 2) return post ? create_game(registry, body) : wrong_method("POST");
 
     const std::shared_ptr<Game> game = find_game(registry, parts[2]);

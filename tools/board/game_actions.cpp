@@ -1,5 +1,7 @@
 #include "game_actions.h"
 
+#include "solve_request.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -233,6 +235,7 @@ HttpReply engines(const Registry& registry) {
         list.push_back(json{{"index", i}, {"name", registry.config.engines[i].name}});
     return json_reply(200, json{{"engines", list},
                                 {"review", !registry.config.review_path.empty()},
+                                {"solve", !solve_settings().path.empty()},
                                 {"turn_ms", json{{"min", MinTurnMs}, {"max", MaxTurnMs}}},
                                 {"clock_ms", json{{"min", MinClockMs}, {"max", MaxClockMs}}},
                                 {"max_games", registry.config.max_games},

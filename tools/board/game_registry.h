@@ -109,7 +109,9 @@ struct BoardConfig {
     std::string review_path;
     int review_jobs = 1;
     int review_turn_ms = 300;
-    int review_proof_ms = 1000;
+    // A cap on each of the review's solves: its node budget decides first, so that the marks
+    // are the same on any machine.
+    int review_proof_ms = 5000;
     int review_deadline_ms = 180000;
     size_t max_reviews = 2;
 };

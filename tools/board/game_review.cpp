@@ -90,15 +90,17 @@ std::optional<json> page_review(const json& document, std::string& error) {
     const json& game = (*games)[0];
     json positions = json::array();
     for (const json& p : game.value("positions", json::array()))
-        positions.push_back(
-            json{{"winner", p.value("proven_winner", json())}, {"black", p.value("black_score", json())}});
+        positions.push_back(json{{"winner", p.value("proven_winner", json())},
+                                 {"black", p.value("black_score", json())},
+                                 {"engine_winner", p.value("engine_winner", json())}});
     json moves = json::array();
     for (const json& m : game.value("moves", json::array())) {
         json move{{"marks", m.value("marks", json::array())},
                   {"mistake", m.value("mistake", false)},
                   {"engine", point_json(m.value("engine_move", json()))},
                   {"engine_score", m.value("engine_score", json())},
-                  {"played_score", m.value("played_score", json())}};
+                  {"played_score", m.value("played_score", json())},
+                  {"says", m.value("says", json::array())}};
         if (!move["marks"].empty()) {
             json line = json::array();
             for (const json& step : m.value("line", json::array())) {

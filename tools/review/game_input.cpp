@@ -87,8 +87,10 @@ std::vector<match::Point> stones_of(const ReviewGame& game) {
     return stones;
 }
 
-bool read_review_input(const std::string& text, int list_size, std::vector<ReviewGame>& games, std::string& error) {
+bool read_review_input(const std::string& raw, int list_size, std::vector<ReviewGame>& games, std::string& error) {
     games.clear();
+    // Some editors start a UTF-8 file with a byte-order mark: it is no part of the record.
+    const std::string text = sgf::without_byte_order_mark(raw);
     if (const size_t at = binary_byte(text); at != std::string::npos) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(text[at]));

@@ -1,24 +1,59 @@
 #include "marks.h"
 
+#include "review_text.h"
 #include "search/weights.h"
 
 namespace quintet::review {
-namespace {}  // namespace
+namespace {
 
-BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k) {
+int mover_of(size_t index) { return index % 2 == 0 ? 1 : -1; }
+const char* side(int colour) { return colour > 0 ? "Black" : "White"; }
+
+// "proof: B 7,8 [hi], W ..., 11 plies"
+std::string proof_words(const ForcingLine& line, int plies) {
+    return "proof: " + line_words(line) + "; " + std::to_string(plies) + (plies == 1 ? " ply" : " plies");
+}
+
+// Why the solver did not prove something: searched to the end, or cut by its budget.
+std::string not_found_words(Proof p) {
+    return p == Proof::Undecided ? "its budget ran out first" : "it searched every threat sequence";
+}
+
+}  // namespace
+
+bool judged(const ReviewGame& game, size_t index) {
+    const sgf::RecordMove& m = game.record.moves[index];
+    return !m.setup && !m.opening;
+}
+
+bool made_five(const ReviewGame& game, size_t index) {
+    return game.winner != 0 && index + 1 == game.record.moves.size();
+}
+
+int proven_winner(const ReviewGame& game, const GameFacts& facts, size_t k) {
+    const int to_move = k % 2 == 0 ? 1 : -1;
+    if (k == game.record.moves.size() && game.winner != 0) return game.winner;
+    const PositionFacts& f = facts.positions[k];
+    if (f.win == Proof::Yes) return to_move;
+    if (f.lost == Proof::Yes) return -to_move;
+    return 0;
+}
+
+bool needs_kept_out_check(const ReviewGame& game, const GameFacts& facts, size_t index) {
+    return judged(game, index) && !made_five(game, index) && facts.positions[index + 1].win == Proof::Yes &&
+           facts.positions[index].lost != Proof::Yes;
+}
+
+BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k, bool proofs) {
     BlackView view;
     const size_t stones = game.record.moves.size();
     for (; k <= stones; ++k) {
         const int to_move = k % 2 == 0 ? 1 : -1;
         const PositionFacts& f = facts.positions[k];
-        if (k == stones && game.winner != 0) {
-            view.winner = game.winner;
-        } else if (f.win == Proof::Yes) {
-            view.winner = to_move;
-        } else if (f.lost == Proof::Yes) {
-            view.winner = -to_move;
+        if (const int w = proofs ? proven_winner(game, facts, k) : 0; w != 0) {
+            view.winner = w;
         } else if (f.engine.searched && (f.engine.score == WinScore || f.engine.score == LossScore)) {
-            view.winner = f.engine.score == WinScore ? to_move : -to_move;
+            view.engine_winner = f.engine.score == WinScore ? to_move : -to_move;
         } else if (f.engine.searched) {
             view.black_score = to_move * f.engine.score;
         } else if (k < stones && f.engine.move && f.engine.move->x == game.record.moves[k].point.x &&
@@ -30,51 +65,99 @@ BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k) {
     return view;
 }
 
-bool judged(const ReviewGame& game, size_t index) {
-    const sgf::RecordMove& m = game.record.moves[index];
-    return !m.setup && !m.opening;
+int proven_from_the_start(const ReviewGame& game, const GameFacts& facts) {
+    return proven_winner(game, facts, game.setup);
 }
 
-bool made_five(const ReviewGame& game, size_t index) {
-    return game.winner != 0 && index + 1 == game.record.moves.size();
+std::vector<MoveVerdict> judge_game(const ReviewGame& game, const GameFacts& facts) {
+    const size_t n = game.record.moves.size();
+    std::vector<MoveVerdict> verdicts(n);
+    // The side whose proven win is under way: shown once, from its first proven position,
+    // until that side misses it.
+    int current = proven_from_the_start(game, facts);
+    for (size_t i = game.setup; i < n; ++i) {
+        MoveVerdict& v = verdicts[i];
+        const int mover = mover_of(i);
+        const PositionFacts& before = facts.positions[i];
+        const PositionFacts& after = facts.positions[i + 1];
+        if (judged(game, i) && !made_five(game, i)) {
+            // A mark needs the solver to have searched to the end: where its budget ran out
+            // the move is undecided, and said so, but not marked.
+            const bool had_win = before.win == Proof::Yes;
+            v.misses = had_win && after.lost == Proof::No;
+            v.undecided_miss = had_win && after.lost == Proof::Undecided;
+            const bool let_in = after.win == Proof::Yes && before.lost != Proof::Yes;
+            v.lets_in = let_in && facts.checks[i].kept_out == Proof::Yes;
+            v.undecided_let_in = let_in && facts.checks[i].kept_out == Proof::Undecided;
+        }
+        if (v.misses && current == mover) current = 0;
+        if (const int w = proven_winner(game, facts, i + 1); w != 0 && w != current) {
+            v.win_proven = true;
+            v.winner = w;
+            current = w;
+        }
+    }
+    return verdicts;
 }
 
-bool needs_win_kept_check(const ReviewGame& game, const GameFacts& facts, size_t index) {
-    return judged(game, index) && !made_five(game, index) && facts.positions[index].win == Proof::Yes &&
-           facts.positions[index + 1].lost != Proof::Yes;
-}
-
-bool needs_kept_out_check(const ReviewGame& game, const GameFacts& facts, size_t index) {
-    return judged(game, index) && !made_five(game, index) && facts.positions[index + 1].win == Proof::Yes &&
-           facts.positions[index].lost != Proof::Yes;
-}
-
-bool mover_wins_after(const ReviewGame& game, const GameFacts& facts, size_t index) {
-    if (index < game.setup) return false;
-    return made_five(game, index) || facts.positions[index + 1].lost == Proof::Yes ||
-           facts.checks[index].win_kept == Proof::Yes;
-}
-
-MoveVerdict judge_move(const ReviewGame& game, const GameFacts& facts, size_t index) {
-    MoveVerdict v;
-    if (!judged(game, index)) return v;
+std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& facts, const MoveVerdict& v,
+                                    size_t index) {
+    std::vector<std::string> out;
+    const int mover = mover_of(index);
     const PositionFacts& before = facts.positions[index];
     const PositionFacts& after = facts.positions[index + 1];
-    const MoveChecks& checks = facts.checks[index];
-    const bool wins_after = mover_wins_after(game, facts, index);
-    if (wins_after) {
-        const bool won_already = index >= game.setup + 2 && mover_wins_after(game, facts, index - 2);
-        v.keeps = won_already;
-        v.starts = !won_already;
-        return v;
+    const MoveChecks& c = facts.checks[index];
+    if (v.misses) {
+        std::string w = std::string("misses a forced win: before it ") + side(mover) + " won by force (" +
+                        proof_words(before.win_line, before.plies) + "); after it the solver finds no forced win for " +
+                        side(mover);
+        if (after.holds) {
+            w += " (after " + std::string(side(-mover)) + "'s reply " + point_words(*after.holds) +
+                 " none is found: " + not_found_words(after.lost) + ")";
+        } else {
+            w += " (" + not_found_words(after.lost) + ")";
+        }
+        out.push_back(w);
     }
-    // A proof that the mover still wins after all, or was lost already, withdraws the mark.
-    const int mover = index % 2 == 0 ? 1 : -1;
-    v.misses = before.win == Proof::Yes && after.lost == Proof::No && checks.win_kept == Proof::No &&
-               black_view(game, facts, index + 1).winner != mover;
-    v.lets_in = after.win == Proof::Yes && before.lost != Proof::Yes && checks.kept_out == Proof::Yes &&
-                black_view(game, facts, index).winner != -mover;
-    return v;
+    if (v.lets_in) {
+        std::string w = std::string("lets a forced win in: after it ") + side(-mover) + " wins by force (" +
+                        proof_words(after.win_line, after.plies) + ")";
+        if (c.alternative)
+            w += "; after " + point_words(*c.alternative) + " instead the solver finds no forced win for " +
+                 side(-mover) + " (" + not_found_words(Proof::No) + ")";
+        out.push_back(w);
+    }
+    if (v.win_proven) {
+        const PositionFacts& f = after;
+        const ForcingLine& line = f.win == Proof::Yes ? f.win_line : f.lost_line;
+        const std::string from = "from move " + std::to_string(index + 1 - game.setup) + " " + side(v.winner);
+        if (made_five(game, index)) {
+            out.push_back(from + " has won: five in a row");
+        } else if (v.lets_in) {
+            out.push_back(from + " wins by force (the proof above)");
+        } else {
+            out.push_back(from + " wins by force (" + proof_words(line, f.plies) + ")");
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> undecided_words(const GameFacts& facts, const MoveVerdict& v, size_t index) {
+    std::vector<std::string> out;
+    const int mover = mover_of(index);
+    if (v.undecided_miss)
+        out.push_back(std::string("undecided: before the move ") + side(mover) +
+                      " won by force; after it the solver's budget ran out before it found a win for " + side(mover) +
+                      " or a reply that holds");
+    if (v.undecided_let_in) {
+        std::string w = std::string("undecided: after the move ") + side(-mover) +
+                        " wins by force, and whether another move keeps that out is not known: ";
+        w += facts.checks[index].alternative
+                 ? "after " + point_words(*facts.checks[index].alternative) + " the solver's budget ran out first"
+                 : std::string("the solver's budget ran out first");
+        out.push_back(w);
+    }
+    return out;
 }
 
 }  // namespace quintet::review

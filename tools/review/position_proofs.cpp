@@ -1,7 +1,7 @@
 #include "position_proofs.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,20 +11,24 @@
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "protocol/turn_driver.h"
-#include "search/evaluation.h"
-#include "search/move_order.h"
 #include "search/search_state.h"
 #include "search/weights.h"
-#include "threats/threat_moves.h"
-#include "threats/threat_search.h"
+#include "proof_json.h"
+#include "solver.h"
 
 namespace quintet::review {
 namespace {
 
 // No match clock: only the budget of a search stops it.
 constexpr int64_t NoMatchClockMs = int64_t{1} << 40;
-// A forcing line is cut here whatever the proofs say; the searches prove far shorter ones.
-constexpr size_t MaxLinePlies = 60;
+// An alternative is looked for with at most this many times the nodes of one solve in all
+// (most moves tried lose at once, to a win found in a few nodes); the clock caps it the same.
+constexpr int AlternativeBudgets = 4;
+
+solver::Solver& the_solver() {
+    static const std::unique_ptr<solver::Solver> s = std::make_unique<solver::Solver>();
+    return *s;
+}
 
 Position& the_position() {
     static const std::unique_ptr<Position> pos = std::make_unique<Position>();
@@ -50,58 +54,33 @@ Position& fresh_position(int size, const std::vector<match::Point>& stones, size
     return pos;
 }
 
-// A threat search whose "no" is only believed when the budget did not cut it.
-Proof prove(Position& pos, bool attacker_to_move) {
-    if (threat_search(pos, attacker_to_move)) return Proof::Yes;
-    return out_of_time() ? Proof::Undecided : Proof::No;
+solver::SolveBudget solve_budget(const Budgets& budgets, bool win_only) {
+    solver::SolveBudget b;
+    b.nodes = budgets.proof_nodes;
+    b.ms = budgets.proof_ms;
+    b.win_only = win_only;
+    b.table_mb = 32;
+    return b;
 }
 
-bool has_five(const Position& pos) { return pos.threats[0][Five] > 0 || pos.threats[1][Five] > 0; }
-
-// The moves the threat search tries at a node, in its order: the near points its filter
-// keeps, by its ordering score (an attacker's node as at the start of a search).
-MoveList threat_moves(Position& pos, bool attacker_to_move) {
-    MoveList list(static_cast<size_t>(settings.board_size * settings.board_size));
-    list.resize(collect_near_points(pos, list.data()));
-    if (attacker_to_move) {
-        attack_moves_threes(pos, list);
-    } else {
-        defence_moves(pos, list);
-    }
-    for (ScoredMove& e : list) e.score = threat_order_score(pos, e.move.x, e.move.y, pos.side_to_move);
-    sort_by_score(list);
-    return list;
+solver::SolvePosition solve_position(int size, const std::vector<match::Point>& stones, size_t count) {
+    std::vector<std::pair<int, int>> moves;
+    for (size_t i = 0; i < count; ++i) moves.emplace_back(stones[i].x, stones[i].y);
+    return solver::position_after(size, moves);
 }
 
-// The line of a proven position, as far as the proof goes: at the attacker's turn the first
-// move (in the search's order) after which the threat search still proves the win against
-// every defence it considers; at the defender's turn the first of the replies the proof
-// covers, all of which are kept. Ends where the win is plain (a five, an open four, ...).
-ForcingLine forcing_line(Position& pos, bool attacker_to_move) {
-    ForcingLine line;
-    while (line.size() < MaxLinePlies && outcome_test(pos) == 0) {
-        const MoveList moves = threat_moves(pos, attacker_to_move);
-        bool found = false;
-        for (const ScoredMove& e : moves) {
-            const int colour = pos.side_to_move;
-            make_move(pos, e.move.x, e.move.y);
-            // After the attacker's move the defender must lose; after the defender's, the attacker win.
-            if (attacker_to_move ? outcome_test(pos) != 0 || threat_search(pos, false) : threat_search(pos, true)) {
-                LineStep step{to_point(e.move), colour, {}};
-                if (!attacker_to_move)
-                    for (const ScoredMove& r : moves) step.covers.push_back(to_point(r.move));
-                line.push_back(step);
-                found = true;
-                break;
-            }
-            undo_move(pos);
-            if (!attacker_to_move) break;  // the proof covers every reply; the first one failing is the clock
-        }
-        if (!found) break;
-        attacker_to_move = !attacker_to_move;
+ForcingLine forcing_line(const std::vector<solver::LineMove>& line) {
+    ForcingLine out;
+    for (const solver::LineMove& m : line) {
+        LineStep step{match::Point{m.x, m.y}, m.colour, {}};
+        for (const auto& [x, y] : m.covers) step.covers.push_back(match::Point{x, y});
+        out.push_back(step);
     }
-    for (size_t i = 0; i < line.size(); ++i) undo_move(pos);
-    return line;
+    return out;
+}
+
+Proof proof_of(solver::SearchEnd e) {
+    return e == solver::SearchEnd::Found ? Proof::Yes : e == solver::SearchEnd::None ? Proof::No : Proof::Undecided;
 }
 
 // The engine's move, and the score of the last MESSAGE line of its search (the line that
@@ -145,61 +124,75 @@ std::vector<match::Point> every_empty_point(Position& pos) {
     return points;
 }
 
+bool same(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
+
 }  // namespace
 
 PositionFacts position_facts(int size, const std::vector<match::Point>& stones, size_t count, const Budgets& budgets) {
     PositionFacts facts;
-    Position& pos = fresh_position(size, stones, count, budgets.proof_ms);
-    if (!has_five(pos)) {
-        facts.win = prove(pos, true);
-        if (facts.win == Proof::Yes) facts.win_line = forcing_line(pos, true);
-        if (facts.win != Proof::Yes && pos.move_count > 0) {
-            facts.lost = prove(pos, false);
-            if (facts.lost == Proof::Yes) facts.lost_line = forcing_line(pos, false);
-        }
+    const solver::SolvePosition p = solve_position(size, stones, count);
+    solver::SolveResult r;
+    std::string error;
+    if (!solver::solve(the_solver(), p, Rule::Freestyle, solve_budget(budgets, false), r, error)) {
+        // A finished game: the five is on the board, and nothing is left to prove.
+        facts.win = facts.lost = Proof::No;
+        return facts;
     }
-    Position& again = fresh_position(size, stones, count, budgets.turn_ms);
-    if (!has_five(again)) facts.engine = engine_view(again);
+    facts.win = proof_of(r.win_search);
+    facts.lost = proof_of(r.loss_search);
+    facts.plies = r.plies;
+    if (r.verdict == solver::Verdict::Win) facts.win_line = forcing_line(solver::result_line(r));
+    if (r.verdict == solver::Verdict::Loss) facts.lost_line = forcing_line(solver::result_line(r));
+    if (r.has_reply) facts.holds = match::Point{r.reply_x, r.reply_y};
+    if (r.verdict == solver::Verdict::Unknown) facts.why = r.why;
+    Position& pos = fresh_position(size, stones, count, budgets.turn_ms);
+    facts.engine = engine_view(pos);
     return facts;
 }
 
-void check_win_kept(int size, const std::vector<match::Point>& stones, size_t index, const Budgets& budgets,
-                    MoveChecks& checks) {
-    Position& pos = fresh_position(size, stones, index + 1, budgets.proof_ms);
-    checks.win_kept = Proof::Yes;
-    for (const match::Point r : every_empty_point(pos)) {
-        make_move(pos, static_cast<int8_t>(r.x), static_cast<int8_t>(r.y));
-        const Proof p = has_five(pos) ? Proof::No : prove(pos, true);
-        undo_move(pos);
-        if (p == Proof::Yes) continue;
-        checks.win_kept = p;
-        if (p == Proof::No) checks.refutation = r;
-        return;
-    }
-}
-
 void check_kept_out(int size, const std::vector<match::Point>& stones, size_t index,
-                    const std::optional<match::Point>& engine_move, const Budgets& budgets, MoveChecks& checks) {
-    Position& pos = fresh_position(size, stones, index, budgets.proof_ms);
+                    const std::optional<match::Point>& engine_move, const std::optional<match::Point>& holds,
+                    const Budgets& budgets, MoveChecks& checks) {
+    const auto started = std::chrono::steady_clock::now();
     const match::Point played = stones[index];
     std::vector<match::Point> tries;
-    if (engine_move) tries.push_back(*engine_move);
-    for (const match::Point p : every_empty_point(pos))
-        if (!engine_move || p.x != engine_move->x || p.y != engine_move->y) tries.push_back(p);
+    const auto add = [&](const match::Point& m) {
+        if (same(m, played)) return;
+        for (const match::Point& t : tries)
+            if (same(t, m)) return;
+        tries.push_back(m);
+    };
+    if (engine_move) add(*engine_move);
+    if (holds) add(*holds);
+    Position& pos = fresh_position(size, stones, index, budgets.turn_ms);
+    for (const match::Point& m : every_empty_point(pos)) add(m);
     checks.kept_out = Proof::No;
-    for (const match::Point w : tries) {
-        if (w.x == played.x && w.y == played.y) continue;
-        make_move(pos, static_cast<int8_t>(w.x), static_cast<int8_t>(w.y));
-        const Proof opponent = has_five(pos) ? Proof::No : prove(pos, true);
-        undo_move(pos);
-        if (opponent == Proof::No) {
-            checks.kept_out = Proof::Yes;
-            checks.alternative = w;
-            return;
-        }
-        if (opponent == Proof::Undecided) {
+    std::vector<match::Point> with = stones;
+    with.resize(index + 1);
+    uint64_t spent = 0;
+    for (const match::Point& m : tries) {
+        if (spent >= budgets.proof_nodes * AlternativeBudgets ||
+            std::chrono::steady_clock::now() - started >
+                std::chrono::milliseconds(budgets.proof_ms) * AlternativeBudgets) {
             checks.kept_out = Proof::Undecided;
             return;
+        }
+        with[index] = m;
+        const solver::SolvePosition p = solve_position(size, with, index + 1);
+        solver::SolveResult r;
+        std::string error;
+        // A five of the mover's own keeps everything out (the solver refuses a game already won).
+        const bool five = !solver::solve(the_solver(), p, Rule::Freestyle, solve_budget(budgets, true), r, error);
+        spent += r.nodes;
+        if (five || r.win_search == solver::SearchEnd::None) {
+            checks.kept_out = Proof::Yes;
+            checks.alternative = m;
+            return;
+        }
+        // Cut by the budget: the first such move is named if nothing better is found.
+        if (r.win_search == solver::SearchEnd::Cut && checks.kept_out == Proof::No) {
+            checks.kept_out = Proof::Undecided;
+            checks.alternative = m;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "review_json.h"
 
 #include "search/weights.h"
+#include "marks.h"
 
 namespace quintet::review {
 namespace {
@@ -80,16 +81,25 @@ json winner_json(int winner) { return winner != 0 ? json(winner_text(winner)) : 
 json position_json(const ReviewGame& game, const GameReview& review, size_t k) {
     const PositionFacts& f = review.facts.positions[k];
     const BlackView view = black_view(game, review, k);
+    // The first position of a proven win: the start, or the position after a move so marked.
+    int first_of = 0;
+    if (k == game.setup) first_of = proven_from_the_start(game, review.facts);
+    if (k > game.setup && review.verdicts[k - 1].win_proven) first_of = review.verdicts[k - 1].winner;
     json j{{"stones", k},
            {"move_number", k - game.setup},
            {"to_move", colour_letter(k % 2 == 0 ? 1 : -1)},
            {"win", proof_text(f.win)},
            {"lost", proof_text(f.lost)},
            {"engine", engine_json(f.engine)},
-           {"proven_winner", winner_json(view.winner)},
-           {"black_score", view.black_score ? json(*view.black_score) : json(nullptr)}};
+           {"proven_winner", winner_json(proven_winner(game, review.facts, k))},
+           {"win_proven", winner_json(first_of)},
+           {"black_score", view.black_score ? json(*view.black_score) : json(nullptr)},
+           {"engine_winner", winner_json(view.winner == 0 ? view.engine_winner : 0)}};
+    if (f.win == Proof::Yes || f.lost == Proof::Yes) j["plies"] = f.plies;
     if (!f.win_line.empty()) j["win_line"] = line_json(f.win_line);
     if (!f.lost_line.empty()) j["lost_line"] = line_json(f.lost_line);
+    if (f.holds) j["holds"] = point_json(*f.holds);
+    if (!f.why.empty()) j["why"] = f.why;
     return j;
 }
 
@@ -99,25 +109,31 @@ json move_json(const ReviewGame& game, const GameReview& review, size_t i) {
     const MoveChecks& c = review.facts.checks[i];
     const EngineView& engine = review.facts.positions[i].engine;
     json marks = json::array();
-    if (v.starts) marks.push_back("starts");
-    if (v.keeps) marks.push_back("keeps");
     if (v.misses) marks.push_back("misses");
     if (v.lets_in) marks.push_back("lets_in");
+    if (v.win_proven) marks.push_back("win_proven");
+    const int mover = i % 2 == 0 ? 1 : -1;
     json j = point_json(m.point);
     j["number"] = i + 1 - game.setup;
-    j["colour"] = colour_letter(i % 2 == 0 ? 1 : -1);
+    j["colour"] = colour_letter(mover);
     j["opening"] = m.opening;
     j["marks"] = marks;
+    j["says"] = mark_words(game, review.facts, v, i);
+    j["undecided"] = undecided_words(review.facts, v, i);
     j["mistake"] = v.mistake();
-    j["engine_move"] = optional_point(engine.move);
-    j["engine_score"] = engine.searched ? score_json(engine.score) : json(nullptr);
-    int winner = 0;
-    const std::optional<int32_t> played = played_score(game, review, i, winner);
-    const int mover = i % 2 == 0 ? 1 : -1;
-    j["played_score"] = winner != 0 ? json(winner == mover ? "win" : "loss") : played ? json(*played) : json(nullptr);
+    // An opening stone was not chosen by a player: no engine's choice is shown against it.
+    const bool chosen = !m.opening;
+    j["engine_move"] = chosen ? optional_point(engine.move) : json(nullptr);
+    j["engine_score"] = chosen && engine.searched ? score_json(engine.score) : json(nullptr);
+    const PlayedValue played = played_value(game, review, i);
+    j["played_score"] = played.proven_winner != 0 ? json(played.proven_winner == mover ? "win" : "loss")
+                        : played.score            ? json(*played.score)
+                                                  : json(nullptr);
+    j["played_engine_says"] =
+        played.engine_winner != 0 ? json(played.engine_winner == mover ? "win" : "loss") : json(nullptr);
     j["line"] = line_json(explaining_line(game, review, i));
     if (v.lets_in) j["alternative"] = optional_point(c.alternative);
-    if (v.misses) j["refutation"] = optional_point(c.refutation);
+    if (v.misses) j["refutation"] = optional_point(review.facts.positions[i + 1].holds);
     return j;
 }
 
@@ -128,6 +144,9 @@ json facts_json(const PositionFacts& f) {
                 {"win_line", line_json(f.win_line)},
                 {"lost", proof_text(f.lost)},
                 {"lost_line", line_json(f.lost_line)},
+                {"plies", f.plies},
+                {"holds", optional_point(f.holds)},
+                {"why", f.why},
                 {"engine", engine_json(f.engine)}};
 }
 
@@ -137,21 +156,19 @@ PositionFacts facts_from_json(const json& j) {
     f.win_line = line_from(j.at("win_line"));
     f.lost = proof_from(j.at("lost"));
     f.lost_line = line_from(j.at("lost_line"));
+    f.plies = j.at("plies").get<int>();
+    f.holds = optional_point_from(j.at("holds"));
+    f.why = j.at("why").get<std::string>();
     f.engine = engine_from(j.at("engine"));
     return f;
 }
 
 json checks_json(const MoveChecks& c) {
-    return json{{"win_kept", proof_text(c.win_kept)},
-                {"refutation", optional_point(c.refutation)},
-                {"kept_out", proof_text(c.kept_out)},
-                {"alternative", optional_point(c.alternative)}};
+    return json{{"kept_out", proof_text(c.kept_out)}, {"alternative", optional_point(c.alternative)}};
 }
 
 MoveChecks checks_from_json(const json& j) {
     MoveChecks c;
-    c.win_kept = proof_from(j.at("win_kept"));
-    c.refutation = optional_point_from(j.at("refutation"));
     c.kept_out = proof_from(j.at("kept_out"));
     c.alternative = optional_point_from(j.at("alternative"));
     return c;
@@ -159,7 +176,10 @@ MoveChecks checks_from_json(const json& j) {
 
 json review_document(const std::vector<ReviewGame>& games, const std::vector<GameReview>& reviews,
                      const ReviewOptions& options) {
-    json out{{"turn_ms", options.budgets.turn_ms}, {"proof_ms", options.budgets.proof_ms}, {"games", json::array()}};
+    json out{{"turn_ms", options.budgets.turn_ms},
+             {"proof_nodes", options.budgets.proof_nodes},
+             {"proof_ms", options.budgets.proof_ms},
+             {"games", json::array()}};
     for (size_t g = 0; g < games.size(); ++g) {
         const ReviewGame& game = games[g];
         const GameReview& review = reviews[g];

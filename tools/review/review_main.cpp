@@ -16,6 +16,7 @@
 #include "review_text.h"
 #include "score_graph.h"
 #include "tool_options.h"
+#include "worker_pool.h"
 
 namespace fs = std::filesystem;
 using namespace quintet::review;
@@ -93,18 +94,19 @@ int main(int argc, char** argv) {
     std::string input, out_path, svg_dir;
     int size = 15;
     ReviewOptions options;
-    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    options.jobs = usable_cores();
     bool json = false, every_move = false;
     quintet::tool_options::describe(
         app, "usage: review [options] [RECORD]",
-        "Reviews finished games with the engine's own searches. For every position: whether the side to move\n"
-        "forces a win that the threat search proves, with the forcing line, and the engine's move and score at\n"
-        "--turn-ms. For every move: whether it keeps or starts a proven win, misses one, or lets one in; only\n"
-        "what is proven is called a mistake. RECORD is SGF (one or more games, setup stones included) or a move\n"
-        "list \"x,y x,y ...\" in protocol coordinates.\n"
-        "Takes about (positions / jobs) x (turn-ms + at most proof-ms), and at most proof-ms more for each of the\n"
-        "few moves that need more checks. Exit status 0 when reviewed, 1 for a record it refuses (nothing is\n"
-        "written then), 2 for bad options.");
+        "Reviews finished games with the tools' threat solver and the engine's own search. For every position:\n"
+        "whether the side to move wins by force or is lost, with the proof's line, and the engine's move and score\n"
+        "at --turn-ms (its opinion, never a proof). For every move: whether it misses a proven win, lets one in, or\n"
+        "is the first after which a side's win is proven; each mark says what was proven and what was only not\n"
+        "found. RECORD is SGF (one or more games, setup stones included) or a move list \"x,y x,y ...\" in protocol\n"
+        "coordinates.\n"
+        "Takes about (positions / jobs) x (turn-ms + the solver's time for proof-nodes, at most proof-ms), and a few\n"
+        "solves more for each move that lets a win in. Exit status 0 when reviewed, 1 for a record it refuses\n"
+        "(nothing is written then), 2 for bad options.");
     using quintet::tool_options::whole_number;
     app.add_option("RECORD", input, "the game record; '-' or none: standard input")->type_name("FILE");
     app.add_option("--size", size, "board size of a move list (an SGF record has its own)")
@@ -115,13 +117,17 @@ int main(int argc, char** argv) {
         ->check(whole_number(1, 3600000))
         ->type_name("MS")
         ->capture_default_str();
-    app.add_option("--proof-ms", options.budgets.proof_ms,
-                   "the threat searches' budget for each position and each move's checks; what it cuts short "
-                   "is undecided, never a mistake")
+    app.add_option("--proof-nodes", options.budgets.proof_nodes,
+                   "the solver's budget for each position and each move tried as an alternative, in nodes (the marks "
+                   "do not depend on the machine); what it cuts short is undecided, never a proof")
+        ->check(whole_number(1, 4000000000))
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--proof-ms", options.budgets.proof_ms, "... and at most this long each")
         ->check(whole_number(1, 3600000))
         ->type_name("MS")
         ->capture_default_str();
-    app.add_option("--jobs", options.jobs, "worker processes (default: the number of cores)")
+    app.add_option("--jobs", options.jobs, "worker processes (default: the cores this process may use)")
         ->check(whole_number(1, 256))
         ->type_name("N");
     app.add_flag("--json", json, "print the review as JSON instead of the summary");

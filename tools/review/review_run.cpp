@@ -9,8 +9,8 @@
 namespace quintet::review {
 namespace {
 
-// A task is "<kind> <game> <index>": F the facts of the position after `index` stones,
-// K the win-kept check and O the kept-out check of the move at `index`.
+// A task is "<kind> <game> <index>": F the facts of the position after `index` stones, O the
+// kept-out check of the move at `index`.
 std::string task(char kind, size_t game, size_t index) {
     return std::string(1, kind) + " " + std::to_string(game) + " " + std::to_string(index);
 }
@@ -30,10 +30,8 @@ bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& opt
         const int size = games[g].record.size;
         if (kind == 'F') return facts_json(position_facts(size, stones[g], index, options.budgets)).dump();
         MoveChecks checks;
-        if (kind == 'K') check_win_kept(size, stones[g], index, options.budgets, checks);
-        if (kind == 'O')
-            check_kept_out(size, stones[g], index, reviews[g].facts.positions[index].engine.move, options.budgets,
-                           checks);
+        const PositionFacts& before = reviews[g].facts.positions[index];
+        check_kept_out(size, stones[g], index, before.engine.move, before.holds, options.budgets, checks);
         return checks_json(checks).dump();
     };
 
@@ -53,32 +51,18 @@ bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& opt
     }
 
     tasks.clear();
-    for (size_t g = 0; g < games.size(); ++g) {
-        for (size_t i = games[g].setup; i < stones[g].size(); ++i) {
-            if (needs_win_kept_check(games[g], reviews[g].facts, i)) tasks.push_back(task('K', g, i));
+    for (size_t g = 0; g < games.size(); ++g)
+        for (size_t i = games[g].setup; i < stones[g].size(); ++i)
             if (needs_kept_out_check(games[g], reviews[g].facts, i)) tasks.push_back(task('O', g, i));
-        }
-    }
     if (!run_in_workers(options.jobs, tasks, work, results, error)) return false;
     for (size_t t = 0; t < tasks.size(); ++t) {
         std::istringstream in(tasks[t]);
         char kind = 0;
         size_t g = 0, i = 0;
         in >> kind >> g >> i;
-        const MoveChecks c = checks_from_json(nlohmann::json::parse(results[t]));
-        MoveChecks& into = reviews[g].facts.checks[i];
-        if (kind == 'K') {
-            into.win_kept = c.win_kept;
-            into.refutation = c.refutation;
-        } else {
-            into.kept_out = c.kept_out;
-            into.alternative = c.alternative;
-        }
+        reviews[g].facts.checks[i] = checks_from_json(nlohmann::json::parse(results[t]));
     }
-    for (size_t g = 0; g < games.size(); ++g) {
-        for (size_t i = 0; i < stones[g].size(); ++i)
-            reviews[g].verdicts.push_back(judge_move(games[g], reviews[g].facts, i));
-    }
+    for (size_t g = 0; g < games.size(); ++g) reviews[g].verdicts = judge_game(games[g], reviews[g].facts);
     return true;
 }
 
@@ -90,20 +74,36 @@ ForcingLine explaining_line(const ReviewGame& game, const GameReview& review, si
     const MoveVerdict& v = review.verdicts[index];
     const PositionFacts& before = review.facts.positions[index];
     const PositionFacts& after = review.facts.positions[index + 1];
-    if (v.lets_in) return after.win_line;
     if (v.misses) return before.win_line;
-    if ((v.starts || v.keeps) && !made_five(game, index)) {
-        if (!after.lost_line.empty()) return after.lost_line;
-    }
+    if (v.lets_in) return after.win_line;
+    if (v.win_proven && !made_five(game, index)) return after.win == Proof::Yes ? after.win_line : after.lost_line;
     return {};
 }
 
-std::optional<int32_t> played_score(const ReviewGame& game, const GameReview& review, size_t index, int& winner) {
+bool engine_choice(const ReviewGame& game, const GameReview& review, size_t index) {
+    const std::optional<match::Point>& e = review.facts.positions[index].engine.move;
+    const match::Point p = game.record.moves[index].point;
+    return e && e->x == p.x && e->y == p.y;
+}
+
+PlayedValue played_value(const ReviewGame& game, const GameReview& review, size_t index) {
     const int mover = index % 2 == 0 ? 1 : -1;
+    PlayedValue out;
     const BlackView after = black_view(game, review, index + 1);
-    winner = after.winner;
-    if (after.black_score) return mover * *after.black_score;
-    return std::nullopt;
+    out.proven_winner = after.winner;
+    const EngineView& e = review.facts.positions[index].engine;
+    if (out.proven_winner == 0 && engine_choice(game, review, index) && e.searched) {
+        // The engine's own score for the move it chose: one move, one score.
+        if (e.score == WinScore || e.score == LossScore) {
+            out.engine_winner = e.score == WinScore ? mover : -mover;
+        } else {
+            out.score = e.score;
+        }
+        return out;
+    }
+    out.engine_winner = after.engine_winner;
+    if (after.black_score) out.score = mover * *after.black_score;
+    return out;
 }
 
 }  // namespace quintet::review

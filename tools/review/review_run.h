@@ -28,11 +28,21 @@ bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& opt
 // Position k's value from Black's side (see marks.h).
 BlackView black_view(const ReviewGame& game, const GameReview& review, size_t k);
 
-// The forcing line that explains a move's verdict: the win the mover missed (from before the
-// move), the one it let in or kept (from after it); empty for a move without a verdict.
+// The forcing line that explains a move's first mark: the win the mover missed (from before
+// the move), the one it let in, or the one proven from the position after it; empty for a
+// move without a mark.
 ForcingLine explaining_line(const ReviewGame& game, const GameReview& review, size_t index);
 
-// The engine's score of the move played, for the mover: the value of the position after it.
-std::optional<int32_t> played_score(const ReviewGame& game, const GameReview& review, size_t index, int& winner);
+// The score of the move played, for the mover, and a proven or claimed winner after it. When
+// the move is the engine's choice this is the engine's score for it, so that one move shows
+// one score; otherwise the engine's value of the position after the move.
+struct PlayedValue {
+    std::optional<int32_t> score;
+    int proven_winner = 0;  // +1, -1: proven after the move
+    int engine_winner = 0;  // +1, -1: the engine says so (unproven)
+};
+PlayedValue played_value(const ReviewGame& game, const GameReview& review, size_t index);
+// The move is the engine's choice.
+bool engine_choice(const ReviewGame& game, const GameReview& review, size_t index);
 
 }  // namespace quintet::review

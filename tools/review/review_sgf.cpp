@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marks.h"
 #include "review_text.h"
 
 namespace quintet::review {
@@ -23,7 +24,7 @@ std::string with_review(const std::string& comment, const std::string& review) {
 }
 
 bool is_review_markup(const std::string& name) {
-    static const char* const names[] = {"BM", "TE", "DO", "IT", "LB", "MA"};
+    static const char* const names[] = {"BM", "TE", "DO", "IT", "LB", "MA", "GB", "GW"};
     return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) !=
            std::end(names);
 }
@@ -32,16 +33,25 @@ bool same(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
 
 std::string move_comment(const ReviewGame& game, const GameReview& review, size_t i) {
     const MoveVerdict& v = review.verdicts[i];
-    const MoveChecks& c = review.facts.checks[i];
     const EngineView& e = review.facts.positions[i].engine;
     std::string out = ReviewHeading;
-    if (!v.mistake() && !v.starts && !v.keeps) {
-        out += " nothing proven";
-    } else {
-        out.append(" ").append(verdict_words(v));
+    if (game.record.moves[i].opening) return out + " an opening stone, not judged";
+    std::vector<std::string> says = mark_words(game, review.facts, v, i);
+    for (const std::string& w : undecided_words(review.facts, v, i)) says.push_back(w);
+    if (says.empty()) out += " nothing proven";
+    for (size_t k = 0; k < says.size(); ++k) out += (k == 0 ? " " : "\n") + says[k];
+    const int mover = i % 2 == 0 ? 1 : -1;
+    const PlayedValue played = played_value(game, review, i);
+    std::string value = played.proven_winner != 0 ? (played.proven_winner == mover ? "won (proven)" : "lost (proven)")
+                        : played.engine_winner != 0
+                            ? std::string(played.engine_winner == mover ? "win" : "loss") + " (the engine says)"
+                        : played.score ? score_words(*played.score)
+                                       : "?";
+    if (engine_choice(game, review, i)) {
+        out += "\nengine: this move, " + value;
+        if (e.searched) out += " (depth " + std::to_string(e.depth) + ")";
+        return out;
     }
-    if (v.lets_in && c.alternative) out += "; " + point_words(*c.alternative) + " kept it out";
-    if (v.misses && c.refutation) out += "; after it the reply " + point_words(*c.refutation) + " leaves no proof";
     out += "\nengine: ";
     out += e.move ? point_words(*e.move) : "-";
     if (e.searched) {
@@ -49,13 +59,7 @@ std::string move_comment(const ReviewGame& game, const GameReview& review, size_
     } else if (e.move) {
         out += " (answered without a search)";
     }
-    int winner = 0;
-    const std::optional<int32_t> played = played_score(game, review, i, winner);
-    const int mover = i % 2 == 0 ? 1 : -1;
-    out += "\nplayed: ";
-    out += winner != 0 ? (winner == mover ? "win" : "loss") : played ? score_words(*played) : "?";
-    const ForcingLine line = explaining_line(game, review, i);
-    if (!line.empty()) out += "\nline (numbered on the board): " + line_words(line);
+    out += "\nplayed: " + value;
     return out;
 }
 
@@ -71,7 +75,8 @@ sgf::GameRecord annotated_record(const ReviewGame& game, const GameReview& revie
         m.comment = with_review(m.comment, move_comment(game, review, i));
         std::erase_if(m.markup, [](const sgf::Markup& p) { return is_review_markup(p.name); });
         if (v.mistake()) m.markup.push_back(sgf::Markup{"BM", {"1"}});
-        if (v.starts) m.markup.push_back(sgf::Markup{"TE", {"1"}});
+        // Good for Black, good for White: the position after the move is a proven win.
+        if (v.win_proven) m.markup.push_back(sgf::Markup{v.winner > 0 ? "GB" : "GW", {"1"}});
         const ForcingLine line = explaining_line(game, review, i);
         sgf::Markup labels{"LB", {}};
         for (size_t k = 0; k < line.size(); ++k)
@@ -80,7 +85,7 @@ sgf::GameRecord annotated_record(const ReviewGame& game, const GameReview& revie
         const std::optional<match::Point> engine = review.facts.positions[i].engine.move;
         const bool labelled =
             engine && std::any_of(line.begin(), line.end(), [&](const LineStep& s) { return same(s.point, *engine); });
-        if (engine && !same(*engine, m.point) && !labelled)
+        if (engine && !m.opening && !same(*engine, m.point) && !labelled)
             m.markup.push_back(sgf::Markup{"MA", {sgf_letters(*engine)}});
     }
     record.result_text =

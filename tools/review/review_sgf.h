@@ -1,8 +1,8 @@
 #pragma once
-// The games again as SGF, with the review in them: each move's comment holds the engine's
-// choice and score and, where there is one, the proof; BM marks the proven mistakes and TE
-// the moves that start a forced win; the engine's choice is marked (MA) and the forcing line
-// numbered (LB) on the board after the move.
+// The games again as SGF, with the review in them: each move's comment holds what its marks
+// say and the engine's choice and score; BM marks the proven mistakes, GB and GW the moves
+// after which a side's win is proven from there on; the engine's choice is marked (MA, never on
+// an opening stone) and the forcing line numbered (LB) on the board after the move.
 #include <string>
 #include <vector>
 

@@ -1,24 +1,26 @@
 #include "review_text.h"
 
+#include "marks.h"
 #include "search/weights.h"
 
 namespace quintet::review {
 namespace {
 
-std::string engine_choice(const ReviewGame& game, const GameReview& review, size_t i) {
+// The engine's choice against the move played: one score when they are the same move.
+std::string engine_choice_words(const ReviewGame& game, const GameReview& review, size_t i) {
     const EngineView& e = review.facts.positions[i].engine;
-    std::string out = "engine " + (e.move ? point_words(*e.move) : std::string("-"));
-    if (e.searched) out.append(" ").append(score_words(e.score));
-    int winner = 0;
-    const std::optional<int32_t> played = played_score(game, review, i, winner);
     const int mover = i % 2 == 0 ? 1 : -1;
-    out += ", played ";
-    if (winner != 0) {
-        out += winner == mover ? "win" : "loss";
-    } else {
-        out += played ? score_words(*played) : "?";
-    }
-    return out;
+    const PlayedValue played = played_value(game, review, i);
+    const auto value = [&](const PlayedValue& v) {
+        if (v.proven_winner != 0) return std::string(v.proven_winner == mover ? "won (proven)" : "lost (proven)");
+        if (v.engine_winner != 0) return std::string(v.engine_winner == mover ? "win" : "loss") + " (the engine says)";
+        return v.score ? score_words(*v.score) : std::string("?");
+    };
+    if (!e.move) return "engine -";
+    if (engine_choice(game, review, i)) return "the engine's choice, " + value(played);
+    std::string out = "engine " + point_words(*e.move);
+    if (e.searched) out.append(" ").append(score_words(e.score));
+    return out + ", played " + value(played);
 }
 
 std::string players(const sgf::GameRecord& r) {
@@ -60,8 +62,7 @@ std::string verdict_words(const MoveVerdict& v) {
     const auto add = [&](const char* words) { out += (out.empty() ? "" : "; ") + std::string(words); };
     if (v.misses) add("misses a forced win");
     if (v.lets_in) add("lets a forced win in");
-    if (v.starts) add("starts a forced win");
-    if (v.keeps) add("keeps the forced win");
+    if (v.win_proven) add("the win is proven from here");
     return out;
 }
 
@@ -76,48 +77,48 @@ std::string review_text(const std::vector<ReviewGame>& games, const std::vector<
                (moves == 1 ? " move" : " moves");
         if (game.setup > 0) out += " after " + std::to_string(game.setup) + " setup stones";
         out += "\n";
+        if (const int w = proven_from_the_start(game, review.facts); w != 0) {
+            const PositionFacts& f = review.facts.positions[game.setup];
+            const ForcingLine& line = f.win == Proof::Yes ? f.win_line : f.lost_line;
+            out += "  from the start " + std::string(colour_name(w)) + " wins by force (proof: " + line_words(line) +
+                   "; " + std::to_string(f.plies) + " plies)\n";
+        }
         int mistakes[2] = {0, 0}, differ = 0, marked = 0;
         for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
             const MoveVerdict& v = review.verdicts[i];
             const int mover = i % 2 == 0 ? 1 : -1;
-            const EngineView& e = review.facts.positions[i].engine;
             const match::Point p = game.record.moves[i].point;
-            if (e.move && (e.move->x != p.x || e.move->y != p.y) && judged(game, i)) ++differ;
-            const bool listed = v.mistake() || v.starts;
-            if (!listed && !every_move) continue;
+            if (judged(game, i) && review.facts.positions[i].engine.move && !engine_choice(game, review, i)) ++differ;
+            const bool listed = v.mistake() || v.win_proven;
+            const std::vector<std::string> undecided = undecided_words(review.facts, v, i);
+            if (!listed && undecided.empty() && !every_move) continue;
             std::string head =
                 "  " + std::to_string(i + 1 - game.setup) + ". " + colour_letter(mover) + " " + point_words(p);
             if (game.record.moves[i].opening) head += "  opening";
             if (listed) {
                 ++marked;
-                head += "  " + verdict_words(v);
                 if (v.mistake()) ++mistakes[mover > 0 ? 0 : 1];
-                if (v.lets_in && review.facts.checks[i].alternative)
-                    head += " (" + point_words(*review.facts.checks[i].alternative) + " kept it out)";
-                if (v.misses && review.facts.checks[i].refutation)
-                    head +=
-                        " (it is not proven after the reply " + point_words(*review.facts.checks[i].refutation) + ")";
-            } else if (v.keeps) {
                 head += "  " + verdict_words(v);
+            } else if (!undecided.empty()) {
+                head += "  undecided";
             }
-            out += head + "; " + engine_choice(game, review, i) + "\n";
-            if (listed) {
-                const ForcingLine line = explaining_line(game, review, i);
-                if (!line.empty()) out += "      line: " + line_words(line) + "\n";
-            }
+            if (!game.record.moves[i].opening) head += "; " + engine_choice_words(game, review, i);
+            out += head + "\n";
+            for (const std::string& words : mark_words(game, review.facts, v, i)) out += "      " + words + "\n";
+            for (const std::string& words : undecided) out += "      " + words + "\n";
         }
-        if (marked == 0) out += "  nothing proven: no forced win missed, let in or started\n";
+        if (marked == 0) out += "  nothing proven: no forced win missed, let in or proven\n";
         size_t undecided = 0;
         for (size_t k = game.setup; k < review.facts.positions.size(); ++k) {
             const PositionFacts& f = review.facts.positions[k];
             const MoveChecks* c = k < review.facts.checks.size() ? &review.facts.checks[k] : nullptr;
             if (f.win == Proof::Undecided || f.lost == Proof::Undecided ||
-                (c != nullptr && (c->win_kept == Proof::Undecided || c->kept_out == Proof::Undecided)))
+                (c != nullptr && c->kept_out == Proof::Undecided))
                 ++undecided;
         }
         if (undecided > 0)
-            out += "  undecided: " + std::to_string(undecided) +
-                   " positions or moves whose threat searches ran out of --proof-ms (never marked)\n";
+            out += "  left undecided by the solver's budget (never marked): " + std::to_string(undecided) +
+                   (undecided == 1 ? " position or move\n" : " positions or moves\n");
         out += "  proven mistakes: Black " + std::to_string(mistakes[0]) + ", White " + std::to_string(mistakes[1]) +
                "; moves unlike the engine's choice: " + std::to_string(differ) + "\n";
     }

@@ -13,12 +13,13 @@ std::string point_words(match::Point p);
 std::string line_words(const ForcingLine& line);
 // A score for the side it is given for: "+35", "-120", "win", "loss".
 std::string score_words(int32_t score);
-// What the verdict says, in a few words ("lets a win in", "starts a forced win", ...).
+// What the verdict says, in a few words ("lets a forced win in", "the win is proven from here", ...).
 std::string verdict_words(const MoveVerdict& v);
 
-// Per game: the players, the result, every marked move with its number, point, forcing line
-// and, for a mistake, the engine's choice; then the mistakes by side. With `every_move`, a line
-// for each move besides: the engine's choice and score against the move played and its score.
+// Per game: the players, the result, every marked move with its number, point, the engine's
+// choice and what each mark says (what was proven, and what was only not found); then the
+// mistakes by side. With `every_move`, a line for each move besides: the engine's choice and
+// score against the move played and its score (one score when they are the same move).
 std::string review_text(const std::vector<ReviewGame>& games, const std::vector<GameReview>& reviews, bool every_move);
 
 }  // namespace quintet::review

@@ -1,8 +1,11 @@
 #include "score_graph.h"
 
+#include "marks.h"
 #include "svg_text.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +15,7 @@ namespace {
 using pictures::number;
 using pictures::xml_text;
 
-constexpr double Left = 72, Right = 24, Top = 112, PlotHeight = 280, Bottom = 56;
+constexpr double Left = 72, Right = 24, Top = 130, PlotHeight = 280, Bottom = 56;
 constexpr double Band = 26;          // the proven rows at the top and the bottom of the plot
 constexpr double ScoreScale = 1000;  // a score this large is drawn half way to the band
 constexpr double MinWidth = 760, MaxStep = 24, MinStep = 6;
@@ -26,6 +29,8 @@ struct Plot {
         return Top + PlotHeight / 2 - half * (2 / M_PI) * std::atan(black_score / ScoreScale);
     }
     double y_winner(int winner) const { return winner > 0 ? Top + Band / 2 : Top + PlotHeight - Band / 2; }
+    // Just inside the scores, next to the band: where the engine's own claims of a win go.
+    double y_claim(int winner) const { return winner > 0 ? Top + Band + 4 : Top + PlotHeight - Band - 4; }
 };
 
 }  // namespace
@@ -47,10 +52,15 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
     std::string result = game.record.result_text.empty() ? game.record.result : game.record.result_text;
     if (result.empty()) result = "no result";
     out += "<text x=\"16\" y=\"48\" font-size=\"13\" fill=\"#444\">" + xml_text(result) + "</text>\n";
-    out += "<text x=\"16\" y=\"66\" font-size=\"12\" fill=\"#444\">" +
-           xml_text("The engine's score for Black (" + std::to_string(budgets.turn_ms) +
-                    " ms a position); flagged by number: proven mistakes (red), forced wins started (green)") +
-           "</text>\n";
+    std::string opinion = "Blue: the engine's opinion, its score for Black (";
+    opinion += std::to_string(budgets.turn_ms);
+    opinion += " ms a position); hollow: it says a side wins, unproven.";
+    const std::string legend[] = {
+        "Bands: the positions the solver proves won (and the five).", opinion,
+        "Flagged by number: proven mistakes (red), the first move after which a side's win is proven (green)."};
+    for (size_t i = 0; i < std::size(legend); ++i)
+        out += "<text x=\"16\" y=\"" + number(66 + 16 * static_cast<double>(i)) + "\" font-size=\"12\" fill=\"#444\">" +
+               xml_text(legend[i]) + "</text>\n";
 
     // The plot: proven bands, the even line, move numbers.
     const double right = plot.x(moves);
@@ -81,12 +91,12 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
     // The flags first, under the curve.
     for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
         const MoveVerdict& v = review.verdicts[i];
-        if (!v.mistake() && !v.starts) continue;
+        if (!v.mistake() && !v.win_proven) continue;
         const size_t n = i + 1 - game.setup;
         const std::string colour = v.mistake() ? "#d0342c" : "#2e8b3e";
         const double fx = plot.x(n);
         const double label_y = Top - 10 - (n % 2 == 0 ? 0 : 14);
-        out += "<g class=\"flag " + std::string(v.mistake() ? "mistake" : "starts") + "\">";
+        out += "<g class=\"flag " + std::string(v.mistake() ? "mistake" : "win_proven") + "\">";
         out += "<line x1=\"" + number(fx) + "\" y1=\"" + number(label_y + 3) + "\" x2=\"" + number(fx) + "\" y2=\"" +
                number(Top + PlotHeight) + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\" opacity=\"0.7\"/>";
         out += "<text x=\"" + number(fx) + "\" y=\"" + number(label_y) +
@@ -94,36 +104,54 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
                std::to_string(n) + "</text></g>\n";
     }
 
-    // The curve: a polyline through the positions with a value, broken where one has none.
-    std::vector<std::pair<double, double>> points;
-    std::vector<int> winners;
+    // The engine's opinion: a curve through the positions it gave a value, broken where it
+    // gave none. A win it claims sits at the edge of the scores, not in a band.
+    struct Opinion {
+        double x, y;
+        bool claim;
+    };
+    std::vector<std::optional<Opinion>> opinions;
     for (size_t k = game.setup; k <= game.record.moves.size(); ++k) {
-        const BlackView view = black_view(game, review, k);
+        const BlackView view = black_view(game, review.facts, k, false);
         const double x = plot.x(k - game.setup);
-        if (view.winner != 0) {
-            points.emplace_back(x, plot.y_winner(view.winner));
+        if (view.engine_winner != 0) {
+            opinions.push_back(Opinion{x, plot.y_claim(view.engine_winner), true});
         } else if (view.black_score) {
-            points.emplace_back(x, plot.y_score(*view.black_score));
+            opinions.push_back(Opinion{x, plot.y_score(*view.black_score), false});
         } else {
-            points.emplace_back(x, NAN);
+            opinions.push_back(std::nullopt);
         }
-        winners.push_back(view.winner);
     }
     std::string path;
-    for (const auto& [x, y] : points) {
-        if (std::isnan(y)) {
-            path += ' ';
+    bool drawing = false;
+    for (const std::optional<Opinion>& o : opinions) {
+        if (!o) {
+            drawing = false;
             continue;
         }
-        path += path.empty() || path.back() == ' ' ? 'M' : 'L';
-        path += number(x) + " " + number(y);
+        if (!path.empty()) path += ' ';
+        path += drawing ? 'L' : 'M';
+        path += number(o->x);
+        path += ' ';
+        path += number(o->y);
+        drawing = true;
     }
-    out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"2\"/>\n";
-    for (size_t k = 0; k < points.size(); ++k) {
-        if (std::isnan(points[k].second)) continue;
-        const std::string fill = winners[k] > 0 ? "#1b1b1b" : winners[k] < 0 ? "#fafafa" : "#1f5fa8";
-        out += "<circle class=\"point\" cx=\"" + number(points[k].first) + "\" cy=\"" + number(points[k].second) +
-               "\" r=\"3\" fill=\"" + fill + "\" stroke=\"#1f5fa8\"/>\n";
+    if (!path.empty())
+        out += "<path class=\"engine\" d=\"" + path + "\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"1.5\"/>\n";
+    for (const std::optional<Opinion>& o : opinions) {
+        if (!o) continue;
+        out += "<circle class=\"engine\" cx=\"" + number(o->x) + "\" cy=\"" + number(o->y) + "\" r=\"" +
+               (o->claim ? "3.5" : "2.5") + "\" fill=\"" + (o->claim ? "#ffffff" : "#1f5fa8") +
+               "\" stroke=\"#1f5fa8\"/>\n";
+    }
+
+    // The proofs: every proven position in its winner's band.
+    for (size_t k = game.setup; k <= game.record.moves.size(); ++k) {
+        const int winner = proven_winner(game, review.facts, k);
+        if (winner == 0) continue;
+        out += "<circle class=\"proven\" cx=\"" + number(plot.x(k - game.setup)) + "\" cy=\"" +
+               number(plot.y_winner(winner)) + "\" r=\"3.5\" fill=\"" + (winner > 0 ? "#1b1b1b" : "#fafafa") +
+               "\" stroke=\"#555\"/>\n";
     }
     out += "</svg>\n";
     return out;

@@ -1,6 +1,7 @@
 #include "worker_pool.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <algorithm>
 
 namespace quintet::review {
 namespace {
@@ -65,6 +68,13 @@ std::string stop_reason(pid_t pid) {
 }
 
 }  // namespace
+
+int usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 bool run_in_workers(int jobs, const std::vector<std::string>& tasks, const Work& work,
                     std::vector<std::string>& results, std::string& error) {

@@ -11,6 +11,9 @@ namespace quintet::review {
 // A task and its result are single lines of text (no '\n').
 using Work = std::function<std::string(const std::string& task)>;
 
+// The cores this process may run on: its CPU affinity (as taskset sets it), else every core.
+int usable_cores();
+
 // Runs `work` on every task, in `jobs` worker processes that take the next task as soon as
 // they are free, or in this process when `jobs` is 1 (or there is one task). `results[i]` is
 // the result of `tasks[i]`. False, with a reason, when a worker cannot be started or stops

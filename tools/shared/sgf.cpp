@@ -476,11 +476,15 @@ std::string write_game(const GameRecord& game) {
     return out;
 }
 
+std::string without_byte_order_mark(const std::string& text) {
+    return text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text;
+}
+
 bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
                 const ReadOptions& options) {
     games.clear();
     error.clear();
-    Reader r{text, 0, {}};
+    Reader r{text, text.rfind("\xEF\xBB\xBF", 0) == 0 ? size_t{3} : size_t{0}, {}};
     for (;;) {
         r.skip_space();
         if (r.at >= text.size()) break;

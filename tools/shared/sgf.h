@@ -68,15 +68,18 @@ struct ReadOptions {
     bool variations = false;
 };
 
-// The games of an SGF text, one per game tree, each on its main line (the first variation
-// where a tree branches). False, with a reason, when the text is not SGF, a game has no
-// SZ of 6..30 (15 when absent), places setup stones (AB, AW) the options do not allow or
-// removes stones (AE), has a move off the board or on a stone, or does not alternate Black
-// and White from Black. A move comment "opening" (or one starting "opening") marks an
-// opening stone; a move node's other properties are kept as its markup. TM (seconds) is
-// read into `clock_ms`.
+// The games of an SGF text (a UTF-8 byte-order mark at its start is passed over), one per
+// game tree, each on its main line (the first variation where a tree branches). False, with
+// a reason, when the text is not SGF, a game has no SZ of 6..30 (15 when absent), places
+// setup stones (AB, AW) the options do not allow or removes stones (AE), has a move off the
+// board or on a stone, or does not alternate Black and White from Black. A move comment
+// "opening" (or one starting "opening") marks an opening stone; a move node's other
+// properties are kept as its markup. TM (seconds) is read into `clock_ms`.
 bool read_games(const std::string& text, std::vector<GameRecord>& games, std::string& error,
                 const ReadOptions& options = {});
+
+// The text without the UTF-8 byte-order mark that some editors put at the start of a file.
+std::string without_byte_order_mark(const std::string& text);
 
 // A record's moves on a fresh board, checking each; false with a reason.
 bool replay(const GameRecord& game, match::MatchBoard& board, std::string& error);

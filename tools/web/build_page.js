@@ -4,11 +4,15 @@
 // inlined, the engine's worker script (the WebAssembly modules as base64 in it) in a
 // <script type="text/plain"> from which the page starts workers by Blob URL, text files the
 // local-mode scripts read (each in a <script type="text/plain" id="ID">), and the
-// local-mode scripts, which run before the page's own. Also writes the worker script by
-// itself, for the tests that run it under node.
+// local-mode scripts, which run before the page's own. With analysis modules, the analysis
+// worker's script too (the solver and the review), in a <script type="text/plain"> of its own
+// so that the engines' workers do not carry it. Also writes the worker scripts by themselves,
+// for the tests that run them under node.
 //
 // usage: build_page.js --page-dir DIR --worker-glue FILE --module simd|plain:JS:WASM ...
-//                      [--text ID:FILE ...] --local FILE ... --out HTML --worker-out JS
+//                      [--analysis-glue FILE --analysis-module simd|plain:JS:WASM ...
+//                       --analysis-out JS] [--text ID:FILE ...] --local FILE ... --out HTML
+//                      --worker-out JS
 'use strict';
 
 const fs = require('fs');
@@ -20,7 +24,7 @@ function fail(text) {
 }
 
 function parseArgs(argv) {
-  const args = { modules: [], local: [], texts: [] };
+  const args = { modules: [], analysis: [], local: [], texts: [] };
   for (let i = 0; i < argv.length; i++) {
     const key = argv[i];
     const value = argv[++i];
@@ -28,6 +32,9 @@ function parseArgs(argv) {
     if (key === '--page-dir') args.pageDir = value;
     else if (key === '--worker-glue') args.workerGlue = value;
     else if (key === '--module') args.modules.push(value);
+    else if (key === '--analysis-module') args.analysis.push(value);
+    else if (key === '--analysis-glue') args.analysisGlue = value;
+    else if (key === '--analysis-out') args.analysisOut = value;
     else if (key === '--local') args.local.push(value);
     else if (key === '--text') {
       const colon = value.indexOf(':');
@@ -40,6 +47,7 @@ function parseArgs(argv) {
   }
   for (const k of ['pageDir', 'workerGlue', 'out', 'workerOut']) if (!args[k]) fail('--' + k + ' is required');
   if (args.modules.length === 0) fail('no --module');
+  if (args.analysis.length && (!args.analysisGlue || !args.analysisOut)) fail('--analysis-module needs --analysis-glue and --analysis-out');
   return args;
 }
 
@@ -51,33 +59,52 @@ function scriptText(text, what) {
   return text;
 }
 
-// The worker script: the module factories, each in a scope of its own, and their bytes,
-// then the worker's glue. Builds whose factories differ only in their file name share one.
-function workerScript(args) {
+// One set of modules as the worker holds them: `name` = [ {simd, factory, wasm}, ... ], the
+// factories each in a scope of its own (`exported` is what the factory script defines), and
+// builds whose factories differ only in their file name sharing one.
+function moduleTable(name, given, exported, wasmName) {
   const factories = [];
   const entries = [];
-  for (const given of args.modules) {
-    const [kind, jsFile, wasmFile] = given.split(':');
-    if (!['simd', 'plain'].includes(kind) || !jsFile || !wasmFile) fail('--module wants simd|plain:JS:WASM, not ' + given);
-    const js = read(jsFile).split(path.basename(wasmFile)).join('quintet-engine.wasm');
+  for (const one of given) {
+    const [kind, jsFile, wasmFile] = one.split(':');
+    if (!['simd', 'plain'].includes(kind) || !jsFile || !wasmFile) fail('a module wants simd|plain:JS:WASM, not ' + one);
+    const js = read(jsFile).split(path.basename(wasmFile)).join(wasmName);
     let index = factories.indexOf(js);
     if (index < 0) index = factories.push(js) - 1;
     entries.push({ simd: kind === 'simd', factory: index, wasm: fs.readFileSync(wasmFile).toString('base64') });
   }
   // SIMD first: the worker takes the first build the browser validates.
   entries.sort((a, b) => Number(b.simd) - Number(a.simd));
-  const lines = [
-    '// quintet\'s engine worker, assembled by tools/web/build_page.js from the WebAssembly build: do not edit.',
-    'const QUINTET_ENGINE_MODULES = (function () {',
-    '  const factories = [];',
-  ];
+  const lines = [`const ${name} = (function () {`, '  const factories = [];'];
   factories.forEach((js, i) => {
-    lines.push(`  factories[${i}] = (function () {`, js, '  return createQuintetEngine;', '  })();');
+    lines.push(`  factories[${i}] = (function () {`, js, `  return ${exported};`, '  })();');
   });
   lines.push('  return [');
   for (const e of entries) lines.push(`    { simd: ${e.simd}, factory: factories[${e.factory}], wasm: '${e.wasm}' },`);
-  lines.push('  ];', '})();', '', read(args.workerGlue));
+  lines.push('  ];', '})();');
+  return lines;
+}
+
+// The engine's worker script: its modules, then the worker's glue.
+function workerScript(args) {
+  const lines = [
+    '// quintet\'s engine worker, assembled by tools/web/build_page.js from the WebAssembly build: do not edit.',
+    ...moduleTable('QUINTET_ENGINE_MODULES', args.modules, 'createQuintetEngine', 'quintet-engine.wasm'),
+    '',
+    read(args.workerGlue),
+  ];
   return scriptText(lines.join('\n'), 'the worker script');
+}
+
+// The analysis worker's script: the solver's and the review's modules, then its glue.
+function analysisScript(args) {
+  const lines = [
+    '// quintet\'s analysis worker, assembled by tools/web/build_page.js from the WebAssembly build: do not edit.',
+    ...moduleTable('QUINTET_ANALYSIS_MODULES', args.analysis, 'createQuintetAnalysis', 'quintet-analysis.wasm'),
+    '',
+    read(args.analysisGlue),
+  ];
+  return scriptText(lines.join('\n'), 'the analysis worker script');
 }
 
 // The page with its own files inlined. Only what this builder knows how to carry over is
@@ -85,7 +112,7 @@ function workerScript(args) {
 // (where they run, as deferred scripts do, once the document is parsed), each once: one that
 // the local mode carries runs with it. Anything else that names a file fails the build
 // rather than make the page load it.
-function inlinePage(pageDir, localScripts, texts, worker) {
+function inlinePage(pageDir, localScripts, texts, worker, analysis) {
   let html = read(path.join(pageDir, 'index.html'));
   const localFile = (href) => {
     const name = href.replace(/^\.?\//, '');
@@ -111,6 +138,7 @@ function inlinePage(pageDir, localScripts, texts, worker) {
   if (at < 0) fail('the page has no </body>');
   const parts = [
     '<script type="text/plain" id="quintet-engine-worker">\n' + worker + '\n</script>',
+    ...(analysis ? ['<script type="text/plain" id="quintet-analysis-worker">\n' + analysis + '\n</script>'] : []),
     ...texts.map(({ id, file }) => `<script type="text/plain" id="${id}">` + scriptText(read(file), file) + '</script>'),
     ...localScripts.map((file) => '<script>\n' + scriptText(read(file), file) + '</script>'),
     ...pageScripts.map((text, i) => '<script>\n' + scriptText(text, 'page script ' + (i + 1)) + '</script>'),
@@ -126,4 +154,6 @@ function write(file, text) {
 const args = parseArgs(process.argv.slice(2));
 const worker = workerScript(args);
 write(args.workerOut, worker + '\n');
-write(args.out, inlinePage(args.pageDir, args.local, args.texts, worker));
+const analysis = args.analysis.length ? analysisScript(args) : '';
+if (analysis) write(args.analysisOut, analysis + '\n');
+write(args.out, inlinePage(args.pageDir, args.local, args.texts, worker, analysis));

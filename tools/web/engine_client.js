@@ -6,6 +6,7 @@
 // An engine is { send(text), stop(), onLine, onExit }: send passes protocol text; onLine
 // (set by the user) gets each line the engine writes, onExit(detail) once when it has
 // ended ('' after END, else what went wrong); stop() ends it at once (a search is cut off).
+// The page's solver and review run the same way in a worker of their own (startAnalysis).
 (function (root) {
   'use strict';
 
@@ -49,7 +50,60 @@
     return engine;
   }
 
-  const api = { startEngine };
+  let analysisUrl = null;
+
+  function pageAnalysisWorker() {
+    if (!analysisUrl) {
+      const source = document.getElementById('quintet-analysis-worker');
+      if (!source) throw new Error('this page carries no solver');
+      analysisUrl = URL.createObjectURL(new Blob([source.textContent], { type: 'text/javascript' }));
+    }
+    return new Worker(analysisUrl);
+  }
+
+  // The solver and the review (analysis_worker.js) in a worker of their own: ask(message)
+  // sends {solve: ...} or {review: ...} and resolves with the result document, or rejects
+  // with the error in words; stop() ends the worker, and with it whatever it was doing.
+  function startAnalysis(createWorker = pageAnalysisWorker) {
+    const worker = createWorker();
+    const asked = new Map();
+    let next = 1;
+    let stopped = false;
+    const end = (why) => {
+      for (const { reject } of asked.values()) reject(new Error(why));
+      asked.clear();
+    };
+    worker.onmessage = (event) => {
+      const reply = event.data || {};
+      const one = asked.get(reply.id);
+      if (!one) return;
+      asked.delete(reply.id);
+      if (reply.error !== undefined) one.reject(new Error(reply.error));
+      else one.resolve(reply.result);
+    };
+    worker.onerror = (event) => {
+      if (event.preventDefault) event.preventDefault();
+      end('the solver stopped: ' + (event.message || 'it failed'));
+    };
+    return {
+      ask(message) {
+        if (stopped) return Promise.reject(new Error('the solver was stopped'));
+        const id = next++;
+        return new Promise((resolve, reject) => {
+          asked.set(id, { resolve, reject });
+          worker.postMessage(Object.assign({ id }, message));
+        });
+      },
+      stop() {
+        if (stopped) return;
+        stopped = true;
+        worker.terminate();
+        end('the solver was stopped');
+      },
+    };
+  }
+
+  const api = { startEngine, startAnalysis };
   root.QuintetEngines = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

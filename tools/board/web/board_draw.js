@@ -120,7 +120,8 @@ const QuintetDraw = (() => {
   // The review's score graph: the engine's score for Black position by position (0: before
   // the first move), squeezed so that the middle is an even game; proven wins in the bands at
   // the top (Black) and the bottom (White), each named; proven mistakes flagged red with
-  // their move number, moves that start a forced win green; the position shown as a line.
+  // their move number, moves after which a forced win is proven green; the position shown
+  // as a line.
   // pick(k) on a click near position k.
   function graph(svg, review, shown, pick) {
     const W = 600, H = 110, pad = 14, band = 14;
@@ -142,10 +143,10 @@ const QuintetDraw = (() => {
       if (v === null) { path += ' '; return; }
       path += (path === '' || path.endsWith(' ') ? 'M' : 'L') + x(k).toFixed(1) + ',' + v.toFixed(1);
     });
-    el('path', { class: 'score', d: path.replace(/ +/g, ' ') }, svg);
+    el('path', { class: 'score', d: path.replace(/ +/g, ' ').trim() }, svg);
     el('line', { class: 'shown', x1: x(shown), y1: 0, x2: x(shown), y2: H }, svg);
     review.per_move.forEach((m, i) => {
-      const kind = m.mistake ? 'mistake' : m.marks.includes('starts') ? 'starts' : null;
+      const kind = m.mistake ? 'mistake' : m.marks.includes('win_proven') ? 'starts' : null;
       if (!kind) return;
       const k = i + 1;
       const v = y(review.positions[k]);

@@ -125,7 +125,7 @@ function reviewOf(node, n) {  // the review of move n (1-based) of the game's li
 
 const MARK_WORDS = {
   misses: 'misses a forced win', lets_in: 'lets in a forced win for the opponent',
-  starts: 'starts a forced win', keeps: 'keeps the forced win',
+  win_proven: 'after it the win is proven',
 };
 
 function pairName(p) { return p ? pointName(p[0], p[1]) : ''; }
@@ -142,8 +142,8 @@ function markText(n, verdict) {
 function verdictOf(node, n) {
   const verdict = reviewOf(node, n);
   if (!verdict || !verdict.marks.length) return null;
-  const kind = verdict.mistake ? 'mistake' : verdict.marks.includes('starts') ? 'starts' : 'keeps';
-  return { kind, sign: kind === 'mistake' ? '?' : kind === 'starts' ? '!' : '', title: markText(n, verdict) };
+  const kind = verdict.mistake ? 'mistake' : 'starts';
+  return { kind, sign: kind === 'mistake' ? '?' : '!', title: markText(n, verdict) };
 }
 
 function scoreWords(score) {
@@ -188,9 +188,9 @@ function renderReview() {
   else if (r.state === 'failed') status.textContent = 'the review failed: ' + r.error;
   else if (review) {
     const mistakes = review.per_move.filter((m) => m.mistake).length;
-    const starts = review.per_move.filter((m) => m.marks.includes('starts')).length;
+    const proven = review.per_move.filter((m) => m.marks.includes('win_proven')).length;
     status.textContent = `${review.moves} moves reviewed: ${mistakes} proven mistake${mistakes === 1 ? '' : 's'}, ` +
-      `${starts} forced win${starts === 1 ? '' : 's'} started`;
+      `${proven} forced win${proven === 1 ? '' : 's'} proven`;
   }
   const area = $('review-area');
   area.hidden = !review;

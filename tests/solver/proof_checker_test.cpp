@@ -1,0 +1,95 @@
+// The proof checker refuses proofs with a fault in them: each case spoils a proof the solver
+// wrote (a counter-four left unanswered, a leaf that is no five, a move on a stone, a length
+// that is not the proof's, a loss without the refutation of a move that matters, a proof
+// replayed where the defender can make five) and names what the checker must say.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "proof_checker.h"
+#include "proof_json.h"
+#include "solver_cases.h"
+
+namespace quintet::solver {
+namespace {
+
+using nlohmann::json;
+
+// Two open threes from one stone on 7,7 against one counter-four in the corner: a win of
+// seven plies whose first defence is the counter-four.
+SolvePosition threes_against_a_counter_four() { return test::stones(15, "5,7 6,7 7,5 7,6 0,13", "0,10 0,11 0,12", 1); }
+// White to move has a four and an open three against it: lost in four plies.
+SolvePosition four_and_three_against_white() {
+    return test::stones(15, "1,1 2,1 3,1 4,1 5,2 6,3", "0,1 6,1 7,1 14,14", -1);
+}
+
+json& deepest_leaf(json& a) {
+    if (!a.contains("defences")) return a;
+    return deepest_leaf(a["defences"].back()["answer"]);
+}
+
+struct SpoiltCase {
+    const char* name;
+    SolvePosition (*position)();
+    std::function<void(json&, SolvePosition&)> spoil;
+    const char* says;  // a part of the checker's reason
+};
+
+const SpoiltCase Cases[] = {
+    {"ACounterFourLeftOut", threes_against_a_counter_four,
+     [](json& r, SolvePosition&) {
+         json& first = r["proof"]["defences"];
+         first.erase(first.begin());  // the counter-four on 0,8 (its twin 0,9 stays)
+     },
+     "is not answered"},
+    {"ALeafThatIsNoFive", threes_against_a_counter_four,
+     [](json& r, SolvePosition&) {
+         json& leaf = deepest_leaf(r["proof"]);
+         leaf["x"] = 14;
+         leaf["y"] = 14;
+     },
+     "is not answered"},
+    {"AMoveOnAStone", threes_against_a_counter_four, [](json& r, SolvePosition&) { r["proof"]["x"] = 5; },
+     "off the board or on a stone"},
+    {"ALengthThatIsNotTheProofs", threes_against_a_counter_four, [](json& r, SolvePosition&) { r["plies"] = 5; },
+     "the proof takes 7"},
+    {"TheDefenderCouldMakeFive", threes_against_a_counter_four,
+     [](json&, SolvePosition& p) {
+         p.stones.push_back(Stone{0, 9, -1});
+     },  // White's four in the corner
+     "the defender could make five"},
+    {"ALossWithoutTheRefutationOfTheBlock", four_and_three_against_white,
+     [](json& r, SolvePosition&) { r["refutations"] = json::array(); }, "the opponent's win does not hold"},
+    {"AWinForTheOtherSide", threes_against_a_counter_four, [](json& r, SolvePosition&) { r["to_move"] = "W"; },
+     "the other side to move"},
+};
+
+void PrintTo(const SpoiltCase& c, std::ostream* os) { *os << c.name; }
+
+class SpoiltProofs : public testing::TestWithParam<SpoiltCase> {};
+
+TEST_P(SpoiltProofs, AreRefusedWithTheirFault) {
+    const SpoiltCase& c = GetParam();
+    SolvePosition p = c.position();
+    const SolveResult r = test::solved(p);
+    ASSERT_NE(r.verdict, Verdict::Unknown);
+    json document = json::parse(result_json(p, Rule::Freestyle, SolveBudget{}, r).dump());
+    const auto check = [&] {
+        std::vector<proof_check::CheckStone> board;
+        for (const Stone& s : p.stones) board.push_back(proof_check::CheckStone{s.x, s.y, s.colour});
+        return proof_check::check_result(p.size, board, p.to_move, document);
+    };
+    ASSERT_TRUE(check().ok) << check().error;  // as the solver wrote it, it holds
+    c.spoil(document, p);
+    const proof_check::CheckResult spoilt = check();
+    EXPECT_FALSE(spoilt.ok);
+    EXPECT_NE(spoilt.error.find(c.says), std::string::npos) << spoilt.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SpoiltProofs, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<SpoiltCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace quintet::solver
