@@ -62,6 +62,21 @@ inline std::vector<quintet::sgf::GameRecord> read_sgf(const fs::path& path) {
     return games;
 }
 
+// What the inspector prints for the lines of `script`; a failure to run it is the test's.
+inline std::string inspector_output(const std::string& script) {
+    quintet::ChildProcess inspect;
+    std::string error;
+    if (!quintet::start_child(inspect, {QUINTET_INSPECT_PATH}, {}, error)) {
+        ADD_FAILURE() << error;
+        return "";
+    }
+    const auto deadline = quintet::ChildClock::now() + 60s;
+    EXPECT_TRUE(quintet::write_to_child(inspect, script, deadline));
+    quintet::close_child_input(inspect);
+    EXPECT_TRUE(quintet::read_child_to_end(inspect, deadline)) << "the inspector did not finish within 60 s";
+    return inspect.out_buffer;
+}
+
 class SelfplayMatch : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -176,13 +176,8 @@ TEST_F(SelfplayMatch, MakesOpeningsTheEngineJudgesCloseToEven) {
             if (t == 0) EXPECT_TRUE(images.insert(image).second) << "an opening given twice:" << moves;
             else images.insert(image);
         }
-        quintet::ChildProcess inspect;
-        ASSERT_TRUE(quintet::start_child(inspect, {QUINTET_INSPECT_PATH}, {}, error)) << error;
-        const auto deadline = quintet::ChildClock::now() + 60s;
-        ASSERT_TRUE(quintet::write_to_child(inspect, "15\nmoves" + moves + "\nthreat\n", deadline));
-        quintet::close_child_input(inspect);
-        ASSERT_TRUE(quintet::read_child_to_end(inspect, deadline));
-        EXPECT_NE(inspect.out_buffer.find("\nthreat 0 calls "), std::string::npos) << moves << inspect.out_buffer;
+        const std::string inspected = inspector_output("15\nmoves" + moves + "\nthreat\n");
+        EXPECT_NE(inspected.find("\nthreat 0 calls "), std::string::npos) << moves << inspected;
     }
     EXPECT_EQ(make("7").out, run.out);
     EXPECT_NE(make("8").out, run.out);

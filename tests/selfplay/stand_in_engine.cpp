@@ -5,6 +5,8 @@
 //                         of the position and --seed, so the same position gets the same
 //                         move; random: any empty point, by the same hash
 //   --seed S              mixed into the hash
+//   --prefer x,y/x,y/...  at each move the first of these points that is empty, before the
+//                         way of --play: a position set up by the test, then the move on it
 //   --chatty              MESSAGE and DEBUG lines at start-up and before every move, and a
 //                         line on standard error at start-up and at every move
 //   --start error|exit|hang|abort  answer START with ERROR, exit 3, hang, or abort
@@ -41,6 +43,7 @@ struct Settings {
     int delay_ms = 0;
     bool spawn = false;
     std::string pid_dir, needs;
+    std::vector<std::pair<int, int>> prefer;
 };
 
 int size = 15;
@@ -80,8 +83,23 @@ uint64_t position_hash(uint64_t seed) {
     return h;
 }
 
+// "x,y/x,y/...".
+std::vector<std::pair<int, int>> read_points(const std::string& text) {
+    std::vector<std::pair<int, int>> points;
+    std::istringstream in(text);
+    for (std::string point; std::getline(in, point, '/');) {
+        int x = -1, y = -1;
+        char comma = 0;
+        std::istringstream(point) >> x >> comma >> y;
+        points.emplace_back(x, y);
+    }
+    return points;
+}
+
 // The move for this engine (colour 1) on the current board.
 std::pair<int, int> choose(const Settings& s) {
+    for (const auto& [x, y] : s.prefer)
+        if (on_board(x, y) && cell(x, y) == 0) return {x, y};
     const uint64_t h = position_hash(s.seed);
     int best_x = -1, best_y = -1;
     int64_t best = -1;
@@ -133,6 +151,7 @@ int main(int argc, char** argv) {
         else if (a == "--spawn") s.spawn = true;
         else if (a == "--pid-dir") s.pid_dir = next();
         else if (a == "--needs") s.needs = next();
+        else if (a == "--prefer") s.prefer = read_points(next());
         else return 2;
     }
     write_pid(s, getpid());

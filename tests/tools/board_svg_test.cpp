@@ -1,6 +1,7 @@
 // The SVG picture of a game, read back by a strict XML parser (Python's ElementTree): one
 // stone per move, each on its intersection of the drawn grid, in the right colour, inside the
-// picture, numbered in played order; the winning five's line only when the last move made it.
+// picture, numbered in played order; the winning line only when the last move made it under
+// the record's rule, and a cross on Black's last stone when renju forbids its point.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,14 +14,16 @@
 
 #include "board_svg.h"
 #include "child_process.h"
+#include "rule_games.h"
 
 namespace quintet {
 namespace {
 
 using match::Point;
 
-// Prints "grid <columns> <rows> stones <n> numbers <n> fives <n>" when every stone sits where
-// the moves (argv[2], "x,y x,y ...") say; otherwise the first fault, and status 1.
+// Prints "grid <columns> <rows> stones <n> numbers <n> fives <n> crosses <n>" when every stone
+// sits where the moves (argv[2], "x,y x,y ...") say and a cross sits on the last stone;
+// otherwise the first fault, and status 1.
 const char* const CheckSvg = R"(
 import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
@@ -33,7 +36,12 @@ ys = sorted({float(l.get('y1')) for l in grid if l.get('y1') == l.get('y2')})
 stones = [e for e in root.iter() if 'stone' in cls(e)]
 numbers = [e for e in root.iter() if 'number' in cls(e)]
 fives = [e for e in root.iter() if 'five' in cls(e)]
+crosses = [e for e in root.iter() if 'forbidden' in cls(e)]
 def fail(why): print(why); sys.exit(1)
+for c in crosses:
+    ends = [float(v) for v in c.get('d').replace('M', ' ').replace('L', ' ').split()]
+    centre = (sum(ends[0::2]) / 4, sum(ends[1::2]) / 4)
+    if centre != (float(stones[-1].get('cx')), float(stones[-1].get('cy'))): fail('a cross off the last stone')
 for i, (s, (x, y)) in enumerate(zip(stones, moves)):
     cx, cy, r = float(s.get('cx')), float(s.get('cy')), float(s.get('r'))
     if (cx, cy) != (xs[x], ys[y]): fail('stone %d at %g,%g, not on %d,%d' % (i + 1, cx, cy, x, y))
@@ -44,7 +52,8 @@ for i, (n, s) in enumerate(zip(numbers, stones)):
     if n.text != str(i + 1) or float(n.get('x')) != float(s.get('cx')): fail('number %d misplaced' % (i + 1))
 for t in root.iter('{http://www.w3.org/2000/svg}text'):
     if not 0 <= float(t.get('x', 0)) <= width or not 0 <= float(t.get('y', 0)) <= height: fail('text outside')
-print('grid %d %d stones %d numbers %d fives %d' % (len(xs), len(ys), len(stones), len(numbers), len(fives)))
+print('grid %d %d stones %d numbers %d fives %d crosses %d' %
+      (len(xs), len(ys), len(stones), len(numbers), len(fives), len(crosses)))
 )";
 
 struct PictureCase {
@@ -53,9 +62,11 @@ struct PictureCase {
     const char* expected;  // the checker's line
 };
 
-sgf::GameRecord record(int size, std::vector<Point> points, int opening, std::string black = "engine1 (a)") {
+sgf::GameRecord record(int size, std::vector<Point> points, int opening, std::string black = "engine1 (a)",
+                       std::string rule = "") {
     sgf::GameRecord g;
     g.size = size;
+    g.rule = std::move(rule);
     g.black = std::move(black);
     g.white = "engine2 (b)";
     for (size_t i = 0; i < points.size(); ++i)
@@ -90,14 +101,32 @@ TEST(BoardSvg, OneStonePerMoveOnItsIntersection) {
     five.result_text = "engine1 won: five in a row";
     // Four in a row only: no line drawn.
     const sgf::GameRecord four = record(15, {{5, 7}, {5, 8}, {6, 7}, {6, 8}, {7, 7}, {7, 8}, {8, 7}}, 0);
+    // Sixes and a double three, each decided by its last stone (rule_games.h).
+    const std::vector<Point>& black_six = test::BlackSix;
+    const std::vector<Point>& white_six = test::WhiteSix;
+    const std::vector<Point>& double_three = test::BlackDoubleThree;
     const PictureCase cases[] = {
-        {"five in a row", five, "grid 15 15 stones 9 numbers 9 fives 1"},
-        {"four in a row", four, "grid 15 15 stones 7 numbers 7 fives 0"},
+        {"five in a row", five, "grid 15 15 stones 9 numbers 9 fives 1 crosses 0"},
+        {"four in a row", four, "grid 15 15 stones 7 numbers 7 fives 0 crosses 0"},
         {"the corners of 30x30", record(30, {{0, 0}, {29, 29}, {29, 0}, {0, 29}}, 0),
-         "grid 30 30 stones 4 numbers 4 fives 0"},
+         "grid 30 30 stones 4 numbers 4 fives 0 crosses 0"},
         {"an empty small board with markup in a name", record(6, {}, 0, "<b>&\"x\"</b>"),
-         "grid 6 6 stones 0 numbers 0 fives 0"},
-        {"a name and a result too long for one line", long_title(), "grid 15 15 stones 9 numbers 9 fives 0"},
+         "grid 6 6 stones 0 numbers 0 fives 0 crosses 0"},
+        {"a name and a result too long for one line", long_title(), "grid 15 15 stones 9 numbers 9 fives 0 crosses 0"},
+        // An overline under each rule, for each colour.
+        {"Black's six, no rule named", record(15, black_six, 0), "grid 15 15 stones 11 numbers 11 fives 1 crosses 0"},
+        {"Black's six, standard", record(15, black_six, 0, "b", "standard"),
+         "grid 15 15 stones 11 numbers 11 fives 0 crosses 0"},
+        {"Black's six, renju", record(15, black_six, 0, "b", "renju"),
+         "grid 15 15 stones 11 numbers 11 fives 0 crosses 1"},
+        {"White's six, standard", record(15, white_six, 0, "b", "standard"),
+         "grid 15 15 stones 12 numbers 12 fives 0 crosses 0"},
+        {"White's six, renju", record(15, white_six, 0, "b", "renju"),
+         "grid 15 15 stones 12 numbers 12 fives 1 crosses 0"},
+        {"a double three, freestyle", record(15, double_three, 0, "b", "freestyle"),
+         "grid 15 15 stones 9 numbers 9 fives 0 crosses 0"},
+        {"a double three, renju", record(15, double_three, 0, "b", "renju"),
+         "grid 15 15 stones 9 numbers 9 fives 0 crosses 1"},
     };
     const std::string path =
         (std::filesystem::temp_directory_path() / ("board_svg_test_" + std::to_string(getpid()) + ".svg")).string();

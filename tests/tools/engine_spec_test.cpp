@@ -91,7 +91,7 @@ TEST(EngineSpec, AFieldItCannotTakeIsNamed) {
         {{"info.timeout_turn=5"}, false, "info.timeout_turn=5: the runner sends it: give turn_ms="},
         {{"info.time_left=5"}, false, "info.time_left=5: the runner sends it: give game_ms="},
         {{"info.max_memory=5"}, false, "info.max_memory=5: the runner sends it: give max_memory="},
-        {{"info.rule=4"}, false, "info.rule=4: the referee judges freestyle, and says so itself"},
+        {{"info.rule=4"}, false, "info.rule=4: the runner sends it, the rule it judges by: give --rule"},
         {{"info.a-b=1"}, false, "info.a-b=1: an INFO key is letters, digits and _"},
         {{"info.hash="}, false, "info.hash=: an INFO value is one line, not empty"},
     };

@@ -41,7 +41,14 @@ struct RecordCase {
     const char* black;
     const char* result;
     const char* text;
+    Rule rule = Rule::Freestyle;
 };
+
+GameResult forbidden(Forbidden kind) {
+    GameResult g = played(4, 0, 5, 1, Ending::Forbidden, "played 6,8, a forbidden point: double three");
+    g.forbidden = kind;
+    return g;
+}
 
 TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
     const RecordCase cases[] = {
@@ -66,10 +73,17 @@ TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
          "engine1 (pbrain-quintet)", "B+F", "engine2 crashed: engine1 wins (exited with status 0 instead of replying)"},
         {"engine1 does not start", played(2, 0, 0, 1, Ending::NoStart, "answered START with \"ERROR\""),
          "engine1 (pbrain-quintet)", "W+F", "engine1 did not start: engine2 wins (answered START with \"ERROR\")"},
+        // Black's last move on a forbidden point loses, and its comment says why.
+        {"engine1 forbidden under renju", forbidden(Forbidden::DoubleThree), "engine1 (pbrain-quintet)", "W+F",
+         "engine1 played a forbidden point: engine2 wins (played 6,8, a forbidden point: double three)", Rule::Renju},
+        {"a five under standard", played(0, 1, 9, 1, Ending::Five), "engine2 (other)", "B+",
+         "five in a row: engine2 wins", Rule::Standard},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const sgf::GameRecord record = game_record(c.game, MatchConfig{}, Players, Heading);
+        MatchConfig config;
+        config.rule = c.rule;
+        const sgf::GameRecord record = game_record(c.game, config, Players, Heading);
         EXPECT_EQ(record.black, c.black);
         EXPECT_EQ(record.white, Players[record.black == Players[0] ? 1 : 0]);
         EXPECT_EQ(record.result, c.result);
@@ -84,8 +98,10 @@ TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
             if (i < opening) continue;
             const MoveRecord& m = c.game.moves[i - opening];
             EXPECT_EQ(i % 2 == 0 ? record.black : record.white, Players[m.engine]);
-            EXPECT_EQ(record.moves[i].comment,
-                      std::to_string(m.reply_ms) + " ms" + (m.message.empty() ? "" : "; " + m.message));
+            const bool lost_here = c.game.ending == Ending::Forbidden && i + 1 == record.moves.size();
+            EXPECT_EQ(record.moves[i].comment, std::to_string(m.reply_ms) + " ms" +
+                                                   (m.message.empty() ? "" : "; " + m.message) +
+                                                   (lost_here ? "; forbidden point: double three" : ""));
         }
 
         // The runner's board: the opening, then the moves, in order.
@@ -103,7 +119,7 @@ TEST(GameRecord, ColoursResultAndAReadBackToTheSamePosition) {
         EXPECT_EQ(read[0].date, "2025-06-01");
         EXPECT_EQ(read[0].event, "selfplay round-robin of 3 engines");
         EXPECT_EQ(read[0].game_name, "game 12, engine1 vs engine2");
-        EXPECT_EQ(read[0].rule, "freestyle");
+        EXPECT_EQ(read[0].rule, rule_name(c.rule));
         match::MatchBoard replayed;
         ASSERT_TRUE(sgf::replay(read[0], replayed, error)) << error;
         EXPECT_EQ(replayed.cells, runner.cells);

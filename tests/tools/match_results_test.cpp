@@ -1,6 +1,8 @@
 // The counts of finished games and their JSON: a game pair counts once both its games are in,
 // whatever order they come in, so that shards merged give one run's counts; a game written as
-// JSON reads back as the same game; and the results file is valid JSON after every write.
+// JSON reads back as the same game, a loss on a forbidden point with its kind; the rule reads
+// back and shards of another rule do not merge; and the results file is valid JSON after
+// every write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,6 +83,43 @@ TEST(MatchResults, AGameReadsBackFromItsJson) {
     broken["moves"].push_back("99,99");
     EXPECT_FALSE(game_from_json(broken, back, error));
     EXPECT_EQ(error, "game 4: the moves are not well formed");
+
+    // A loss on a forbidden point keeps its kind.
+    FinishedGame lost = game(2, 0);
+    lost.result.ending = Ending::Forbidden;
+    lost.result.forbidden = Forbidden::DoubleFour;
+    lost.result.detail = "played 8,0, a forbidden point: double four";
+    const Json written = game_json(lost);
+    EXPECT_EQ(written["ending"], "forbidden");
+    EXPECT_EQ(written["forbidden"], "double four");
+    ASSERT_TRUE(game_from_json(Json::parse(written.dump()), back, error)) << error;
+    EXPECT_EQ(back.result.forbidden, Forbidden::DoubleFour);
+    EXPECT_EQ(game_json(back), written);
+    broken = written;
+    broken["forbidden"] = "triple three";
+    EXPECT_FALSE(game_from_json(broken, back, error));
+    EXPECT_EQ(error, "game 3: the forbidden point's kind is not well formed");
+}
+
+TEST(MatchResults, TheRuleReadsBackAndShardsOfAnotherRuleAreRefused) {
+    RunInfo run;
+    run.format = Format::Match;
+    run.engines.resize(2);
+    run.config.rule = Rule::Renju;
+    const Json written = run_json(run);
+    EXPECT_EQ(written["settings"]["rule"], "renju");
+    RunInfo back;
+    std::string error;
+    ASSERT_TRUE(run_from_json(written, back, error)) << error;
+    EXPECT_EQ(back.config.rule, Rule::Renju);
+    EXPECT_EQ(shard_mismatch(run, back), "");
+    back.config.rule = Rule::Standard;
+    EXPECT_EQ(shard_mismatch(run, back), "the rules differ");
+
+    Json unknown = written;
+    unknown["settings"]["rule"] = "caro";
+    EXPECT_FALSE(run_from_json(unknown, back, error));
+    EXPECT_EQ(error, "an unknown rule \"caro\"");
 }
 
 TEST(MatchResults, TheResultsFileIsValidJsonAfterEveryWrite) {

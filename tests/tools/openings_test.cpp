@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "openings.h"
+#include "rule_games.h"
 
 namespace quintet::selfplay {
 namespace {
@@ -81,6 +82,38 @@ TEST(Openings, BadLinesAreRefusedWithTheirNumber) {
         std::vector<Opening> openings;
         std::string error;
         EXPECT_FALSE(parse_openings(c.text, 15, openings, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// An opening is a position of a game under the rule it is played by: no stone of it may win
+// or be Black's on a forbidden point.
+TEST(Openings, AreRefusedWhenAStoneWinsOrIsForbiddenUnderTheRule) {
+    // The sixes and the double three of rule_games.h, their last stone included.
+    const std::string black_six = test::offsets_from_centre(test::BlackSix, test::BlackSix.size());
+    const std::string white_six = test::offsets_from_centre(test::WhiteSix, test::WhiteSix.size());
+    const std::string double_three = test::offsets_from_centre(test::BlackDoubleThree, test::BlackDoubleThree.size());
+    struct Case {
+        const std::string& text;
+        Rule rule;
+        const char* error;  // "" when the opening is kept
+    };
+    const Case cases[] = {
+        {black_six, Rule::Freestyle, "line 1: stone 11 (-1,0) makes five in a row"},
+        {black_six, Rule::Standard, ""},
+        {black_six, Rule::Renju, "line 1: stone 11 (-1,0) is on a forbidden point (overline)"},
+        {white_six, Rule::Freestyle, "line 1: stone 12 (-1,0) makes five in a row"},
+        {white_six, Rule::Standard, ""},
+        {white_six, Rule::Renju, "line 1: stone 12 (-1,0) makes five in a row"},
+        {double_three, Rule::Freestyle, ""},
+        {double_three, Rule::Standard, ""},
+        {double_three, Rule::Renju, "line 1: stone 9 (0,0) is on a forbidden point (double three)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + ", " + rule_name(c.rule));
+        std::vector<Opening> openings;
+        std::string error;
+        EXPECT_EQ(parse_openings(c.text, 15, openings, error, c.rule), *c.error == 0);
         EXPECT_EQ(error, c.error);
     }
 }

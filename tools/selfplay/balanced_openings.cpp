@@ -76,10 +76,12 @@ std::string symmetry_key(const std::vector<std::array<int, 2>>& offsets) {
 
 }  // namespace
 
-std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request, uint64_t seed,
+std::vector<MadeOpening> make_openings(int size, Rule rule, const OpeningsRequest& request, uint64_t seed,
                                        std::ostream& progress) {
     reset_settings_to_defaults();
     settings.board_size = size;
+    // Before the first stone: the position reads its lines by the rule as they are made.
+    settings.rule = rule;
     const int centre = size / 2;
     std::vector<std::array<int, 2>> region;
     for (int dx = -request.spread; dx <= request.spread; ++dx)
@@ -106,18 +108,19 @@ std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request,
         pool.resize(static_cast<size_t>(request.stones));
         if (!seen.insert(symmetry_key(pool)).second) continue;
 
+        // The referee's judgement of each stone, as a game under the rule would have it.
         match::MatchBoard board = match::empty_board(size);
         MadeOpening opening;
-        bool five = false;
+        bool decided = false;
         clear(pos);
         for (const auto& [dx, dy] : pool) {
             const Point p{centre + dx, centre + dy};
-            match::place_stone(board, p);
-            five = five || match::makes_five(board, p);
+            const match::Verdict verdict = match::play_refereed(board, rule, p);
+            decided = decided || verdict.forbidden != Forbidden::None || !verdict.line.empty();
             opening.stones.push_back(p);
             make_move(pos, static_cast<int8_t>(p.x), static_cast<int8_t>(p.y));
         }
-        if (five || forced_win(pos, true) || forced_win(pos, false)) continue;
+        if (decided || forced_win(pos, true) || forced_win(pos, false)) continue;
         const int32_t a = root_score(pos, request.depth), b = root_score(pos, request.depth + 1);
         if (a == WinScore || a == LossScore || b == WinScore || b == LossScore) continue;
         opening.score = static_cast<int>((static_cast<int64_t>(a) + b) / 2);
@@ -129,20 +132,24 @@ std::vector<MadeOpening> make_openings(int size, const OpeningsRequest& request,
     return kept;
 }
 
-std::string openings_file(int size, const OpeningsRequest& request, uint64_t seed,
+std::string openings_file(int size, Rule rule, const OpeningsRequest& request, uint64_t seed,
                           const std::vector<MadeOpening>& openings) {
     const int centre = size / 2;
-    std::string text = "# Openings for the " + std::to_string(size) + "x" + std::to_string(size) +
-                       " board, made by selfplay --make-openings " + std::to_string(request.count) +
-                       " --opening-stones " + std::to_string(request.stones) + " --opening-spread " +
-                       std::to_string(request.spread) + " --opening-depth " + std::to_string(request.depth) +
-                       " --opening-bound " + std::to_string(request.bound) + " --seed " + std::to_string(seed) +
-                       (size == 15 ? "" : " --size " + std::to_string(size)) + ".\n";
+    const bool freestyle = rule == Rule::Freestyle;
+    std::string text =
+        "# Openings for " + std::string(freestyle ? "" : std::string(rule_name(rule)) + " on ") + "the " +
+        std::to_string(size) + "x" + std::to_string(size) + " board, made by selfplay --make-openings " +
+        std::to_string(request.count) + (freestyle ? "" : " --rule " + std::string(rule_name(rule))) +
+        " --opening-stones " + std::to_string(request.stones) + " --opening-spread " + std::to_string(request.spread) +
+        " --opening-depth " + std::to_string(request.depth) + " --opening-bound " + std::to_string(request.bound) +
+        " --seed " + std::to_string(seed) + (size == 15 ? "" : " --size " + std::to_string(size)) + ".\n";
     text += "# One opening a line: offsets dx,dy from the centre (" + std::to_string(centre) + "," +
             std::to_string(centre) + "), the first player's stone first, colours alternating.\n";
     text += "# In each the threat search finds no forced win for either side, and the search scores the side\n";
     text += "# to move within " + std::to_string(request.bound) + " (the mean of depths " +
-            std::to_string(request.depth) + " and " + std::to_string(request.depth + 1) + ").\n";
+            std::to_string(request.depth) + " and " + std::to_string(request.depth + 1) + ")" +
+            (freestyle ? "" : ", both under " + std::string(rule_name(rule)) + "; no stone wins or is forbidden") +
+            ".\n";
     if (static_cast<int>(openings.size()) < request.count)
         text += "# " + std::to_string(openings.size()) + " of the " + std::to_string(request.count) +
                 " asked for: the search stopped before it found more.\n";

@@ -122,7 +122,7 @@ bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, 
             const std::string name = key.substr(5);
             if (!info_key(name)) return fail("an INFO key is letters, digits and _");
             if (const char* own = own_field(name)) return fail("the runner sends it: give " + std::string(own) + "=");
-            if (name == "rule") return fail("the referee judges freestyle, and says so itself");
+            if (name == "rule") return fail("the runner sends it, the rule it judges by: give --rule");
             if (value.empty() || value.find_first_of("\r\n") != std::string::npos)
                 return fail("an INFO value is one line, not empty");
             bool replaced = false;

@@ -11,6 +11,7 @@ const char* fault_text(Ending ending) {
         case Ending::Error: return "refused to move";
         case Ending::Crash: return "crashed";
         case Ending::NoStart: return "did not start";
+        case Ending::Forbidden: return "played a forbidden point";
         default: return "lost";
     }
 }
@@ -24,6 +25,8 @@ std::string result_code(const GameResult& game, int black) {
 }
 
 }  // namespace
+
+std::string forbidden_text(Forbidden kind) { return std::string("forbidden point: ") + forbidden_name(kind); }
 
 int black_engine(const GameResult& game) { return game.opening.size() % 2 == 0 ? game.first : 1 - game.first; }
 
@@ -63,11 +66,15 @@ sgf::GameRecord game_record(const GameResult& game, const MatchConfig& config, c
     record.date = heading.date;
     record.event = heading.event;
     record.game_name = heading.game_name;
-    record.rule = config.rule_name;
+    record.rule = rule_name(config.rule);
     for (const Point p : game.opening) record.moves.push_back(sgf::RecordMove{p, true, "opening"});
-    for (const MoveRecord& m : game.moves) {
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+        const MoveRecord& m = game.moves[i];
         std::string comment = std::to_string(m.reply_ms) + " ms";
         if (!m.message.empty()) comment += "; " + m.message;
+        // The move that lost on a forbidden point says why where it stands.
+        if (game.ending == Ending::Forbidden && i + 1 == game.moves.size())
+            comment += "; " + forbidden_text(game.forbidden);
         record.moves.push_back(sgf::RecordMove{m.point, false, comment});
     }
     return record;

@@ -26,10 +26,13 @@ struct RecordHeading {
     std::string date, event, game_name;
 };
 
+// "forbidden point: double three", as a record says why Black lost.
+std::string forbidden_text(Forbidden kind);
+
 // `players` names the sides (e.g. "engine1 (quintet 1.1)"). The result is "B+" or "W+" for a
 // five, "B+T" or "W+T" when the loser ran out of time, "B+F" or "W+F" for any other fault,
 // "0" for a draw; each move's comment is its reply time and the engine's last MESSAGE of the
-// turn. RU is the match's rule.
+// turn (and, on a move that lost on a forbidden point, why it is one). RU is the match's rule.
 sgf::GameRecord game_record(const GameResult& game, const MatchConfig& config, const std::string (&players)[2],
                             const RecordHeading& heading = {});
 

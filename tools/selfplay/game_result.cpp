@@ -5,8 +5,8 @@
 namespace quintet::selfplay {
 namespace {
 
-constexpr const char* EndingWords[Endings] = {"five",  "full_board", "time",        "illegal",   "error",
-                                              "crash", "no_start",   "interrupted", "draw_after"};
+constexpr const char* EndingWords[Endings] = {"five",  "full_board", "time",        "illegal",    "error",
+                                              "crash", "no_start",   "interrupted", "draw_after", "forbidden"};
 
 }  // namespace
 

@@ -16,10 +16,8 @@ using namespace quintet::match;
 struct MatchConfig {
     int size = 15;
     int tolerance_ms = 1000;  // past a limit before a reply is a loss on time
-    // The rule sent as INFO rule, and its name for the records. The referee judges freestyle
-    // (rule 0): five or more in a row wins.
-    int rule = 0;
-    std::string rule_name = "freestyle";
+    // The rule the referee judges by, sent to the engines as INFO rule and named in the records.
+    Rule rule = Rule::Freestyle;
     int draw_after = 0;        // a draw once the board holds this many stones; 0: never
     bool show_detail = false;  // INFO show_detail 1 to both engines
     int wake_fd = -1;          // readable once the match is to stop (stop_signal.h)
@@ -27,7 +25,7 @@ struct MatchConfig {
 
 // How a game ended. Every ending but Five, FullBoard and DrawAfter is a fault of the loser.
 enum class Ending {
-    Five,         // five or more in a row
+    Five,         // a line that wins under the rule
     FullBoard,    // a draw
     Time,         // no reply within the turn limit or the game clock, plus the tolerance
     Illegal,      // a reply that is not a move, off the board, or on a stone
@@ -36,10 +34,12 @@ enum class Ending {
     NoStart,      // did not answer START with OK
     Interrupted,  // the match stopped before the game ended: not a result
     DrawAfter,    // adjudicated a draw at the --draw-after length
+    Forbidden,    // Black played a forbidden point under renju
 };
-inline constexpr int Endings = 9;
+inline constexpr int Endings = 10;
 
-// "five", "full_board", "time", "illegal", "error", "crash", "no_start", "interrupted", "draw_after"
+// "five", "full_board", "time", "illegal", "error", "crash", "no_start", "interrupted", "draw_after",
+// "forbidden"
 const char* ending_word(Ending ending);
 // The ending for a word of ending_word; false for any other word.
 bool ending_from_word(const std::string& word, Ending& ending);
@@ -72,7 +72,8 @@ struct GameResult {
     int first = 0;    // the side that moved first after the opening
     int winner = -1;  // 0 or 1, -1 a draw or no result
     Ending ending = Ending::Interrupted;
-    std::string detail;  // what the losing engine did, e.g. "no reply within 1300 ms"
+    std::string detail;                     // what the losing engine did, e.g. "no reply within 1300 ms"
+    Forbidden forbidden = Forbidden::None;  // why its last move was forbidden, for Ending::Forbidden
     std::vector<Point> opening;
     std::vector<MoveRecord> moves;
     std::vector<TranscriptLine> transcript;

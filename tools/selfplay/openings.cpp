@@ -13,6 +13,14 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// The text in double quotes, built a piece at a time: GCC 12 warns falsely (-Wrestrict) on
+// "\"" + std::string(...) and on assigning "\"" where these functions are inlined.
+std::string in_quotes(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
+}
+
 // The comma-separated whole numbers of a line (an optional minus sign, then digits).
 bool read_numbers(std::string_view line, std::vector<int>& numbers, std::string& why) {
     numbers.clear();
@@ -23,9 +31,7 @@ bool read_numbers(std::string_view line, std::vector<int>& numbers, std::string&
         const char* end = word.data() + word.size();
         const auto [ptr, ec] = std::from_chars(word.data(), end, v);
         if (word.empty() || ec != std::errc{} || ptr != end) {
-            // Built a piece at a time: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string(...).
-            why = word.empty() ? "a number is missing" : "\"";
-            if (!word.empty()) why.append(word).append("\" is not a whole number");
+            why = word.empty() ? std::string("a number is missing") : in_quotes(word) + " is not a whole number";
             return false;
         }
         numbers.push_back(v);
@@ -34,10 +40,10 @@ bool read_numbers(std::string_view line, std::vector<int>& numbers, std::string&
     }
 }
 
-// Places the stones in turn, refusing a point off the board or given twice, a five and a full
-// board; `names` say each stone as the line wrote it.
+// Places the stones in turn, refusing a point off the board or given twice, a win or a
+// forbidden point under the rule and a full board; `names` say each stone as the line wrote it.
 bool place_opening(const std::vector<std::array<int, 2>>& points, const std::vector<std::string>& names, int size,
-                   Opening& opening, std::string& why) {
+                   Rule rule, Opening& opening, std::string& why) {
     match::MatchBoard board = match::empty_board(size);
     opening.clear();
     for (size_t i = 0; i < points.size(); ++i) {
@@ -50,9 +56,14 @@ bool place_opening(const std::vector<std::array<int, 2>>& points, const std::vec
             return false;
         }
         const match::Point p{x, y};
-        match::place_stone(board, p);
+        const match::Verdict verdict = match::play_refereed(board, rule, p);
         opening.push_back(p);
-        if (match::makes_five(board, p)) {
+        if (verdict.forbidden != Forbidden::None) {
+            why = stone;
+            why.append("is on a forbidden point (").append(forbidden_name(verdict.forbidden)).append(")");
+            return false;
+        }
+        if (!verdict.line.empty()) {
             why = stone + "makes five in a row";
             return false;
         }
@@ -64,7 +75,7 @@ bool place_opening(const std::vector<std::array<int, 2>>& points, const std::vec
     return true;
 }
 
-bool parse_offsets(std::string_view line, int size, Opening& opening, std::string& why) {
+bool parse_offsets(std::string_view line, int size, Rule rule, Opening& opening, std::string& why) {
     std::vector<int> numbers;
     if (!read_numbers(line, numbers, why)) return false;
     if (numbers.size() % 2 != 0) {
@@ -81,11 +92,11 @@ bool parse_offsets(std::string_view line, int size, Opening& opening, std::strin
         points.push_back({near ? centre + dx : -1, near ? centre + dy : -1});
         names.push_back(std::to_string(dx) + "," + std::to_string(dy));
     }
-    return place_opening(points, names, size, opening, why);
+    return place_opening(points, names, size, rule, opening, why);
 }
 
 // "h8i9j10", "h8 i9 j10" or "h8,i9": a letter from a, then a row from 1 at the bottom.
-bool parse_letters(std::string_view line, int size, Opening& opening, std::string& why) {
+bool parse_letters(std::string_view line, int size, Rule rule, Opening& opening, std::string& why) {
     std::vector<std::array<int, 2>> points;
     std::vector<std::string> names;
     size_t i = 0;
@@ -97,7 +108,7 @@ bool parse_letters(std::string_view line, int size, Opening& opening, std::strin
         }
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (letter < 'a' || letter > 'z') {
-            why = "\"" + std::string(1, c) + "\" is not a column letter";
+            why = in_quotes(std::string_view(&c, 1)) + " is not a column letter";
             return false;
         }
         size_t end = i + 1;
@@ -105,25 +116,24 @@ bool parse_letters(std::string_view line, int size, Opening& opening, std::strin
         const std::string_view name = line.substr(i, end - i);
         int row = 0;
         if (end == i + 1 || std::from_chars(name.data() + 1, name.data() + name.size(), row).ec != std::errc{}) {
-            why = "\"";
-            why.append(name).append("\" has no row number");
+            why = in_quotes(name) + " has no row number";
             return false;
         }
         points.push_back({letter - 'a', row >= 1 ? size - row : -1});
         names.emplace_back(name);
         i = end;
     }
-    return place_opening(points, names, size, opening, why);
+    return place_opening(points, names, size, rule, opening, why);
 }
 
-bool parse_line(std::string_view line, int size, Opening& opening, std::string& why) {
-    if (std::isalpha(static_cast<unsigned char>(line.front()))) return parse_letters(line, size, opening, why);
-    return parse_offsets(line, size, opening, why);
+bool parse_line(std::string_view line, int size, Rule rule, Opening& opening, std::string& why) {
+    if (std::isalpha(static_cast<unsigned char>(line.front()))) return parse_letters(line, size, rule, opening, why);
+    return parse_offsets(line, size, rule, opening, why);
 }
 
 }  // namespace
 
-bool parse_openings(std::string_view text, int size, std::vector<Opening>& openings, std::string& error) {
+bool parse_openings(std::string_view text, int size, std::vector<Opening>& openings, std::string& error, Rule rule) {
     openings.clear();
     int number = 0;
     while (!text.empty()) {
@@ -134,7 +144,7 @@ bool parse_openings(std::string_view text, int size, std::vector<Opening>& openi
         if (line.empty() || line.front() == '#') continue;
         Opening opening;
         std::string why;
-        if (!parse_line(line, size, opening, why)) {
+        if (!parse_line(line, size, rule, opening, why)) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         }

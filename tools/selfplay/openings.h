@@ -18,9 +18,10 @@ using Opening = std::vector<match::Point>;
 
 // The openings of `text` as points on a board of `size`. False, with "line N: why", on a
 // line that is neither notation, a stone off the board, a point given twice, an opening that
-// already holds five in a row or one that leaves no point empty; false too when the text
-// holds no opening at all.
-bool parse_openings(std::string_view text, int size, std::vector<Opening>& openings, std::string& error);
+// already holds a win under `rule` or puts Black on a point forbidden when it was played, or
+// one that leaves no point empty; false too when the text holds no opening at all.
+bool parse_openings(std::string_view text, int size, std::vector<Opening>& openings, std::string& error,
+                    Rule rule = Rule::Freestyle);
 
 // The openings built into the runner for the 15 x 15 board (openings-15.txt, embedded at
 // build time so that the runner reads no file of its own).

@@ -75,7 +75,7 @@ Json run_json(const RunInfo& run) {
     Json s;
     s["tournament"] = format_name(run.format);
     s["size"] = run.config.size;
-    s["rule"] = run.config.rule_name;
+    s["rule"] = rule_name(run.config.rule);
     s["tolerance_ms"] = run.config.tolerance_ms;
     s["draw_after"] = run.config.draw_after;
     s["games_per_pair"] = run.games_per_pair;
@@ -125,14 +125,18 @@ bool run_from_json(const Json& j, RunInfo& run, std::string& error) {
         return false;
     }
     const Json& s = *settings;
-    std::string tournament;
+    std::string tournament, rule;
     if (!read(s, "tournament", tournament, error) || !read(s, "size", run.config.size, error) ||
-        !read(s, "rule", run.config.rule_name, error) || !read(s, "tolerance_ms", run.config.tolerance_ms, error) ||
+        !read(s, "rule", rule, error) || !read(s, "tolerance_ms", run.config.tolerance_ms, error) ||
         !read(s, "draw_after", run.config.draw_after, error) || !read(s, "games_per_pair", run.games_per_pair, error) ||
         !read(s, "paired", run.paired, error) || !read(s, "openings", run.openings, error) ||
         !read(s, "openings_hash", run.openings_hash, error) || !read(s, "shuffle", run.shuffle, error) ||
         !read(s, "seed", run.seed, error) || !read(s, "schedule_games", run.schedule_games, error))
         return false;
+    if (!rule_from_name(rule, run.config.rule)) {
+        error = "an unknown rule \"" + rule + "\"";
+        return false;
+    }
     bool known = false;
     for (const Format f : {Format::Match, Format::RoundRobin, Format::Gauntlet})
         if (tournament == format_name(f)) {
@@ -183,7 +187,7 @@ std::string shard_mismatch(const RunInfo& a, const RunInfo& b) {
     const auto differs = [](const char* what) { return std::string(what) + " differ"; };
     if (a.format != b.format) return differs("the tournaments");
     if (a.config.size != b.config.size) return differs("the board sizes");
-    if (a.config.rule_name != b.config.rule_name) return differs("the rules");
+    if (a.config.rule != b.config.rule) return differs("the rules");
     if (a.config.tolerance_ms != b.config.tolerance_ms) return differs("the tolerances");
     if (a.config.draw_after != b.config.draw_after) return differs("the --draw-after lengths");
     if (a.games_per_pair != b.games_per_pair || a.schedule_games != b.schedule_games)
@@ -227,6 +231,7 @@ Json game_json(const FinishedGame& finished) {
     j["score"] = g.winner < 0 ? 0.5 : g.winner == 0 ? 1.0 : 0.0;  // engines[0]'s
     j["ending"] = ending_word(g.ending);
     j["detail"] = g.detail;
+    j["forbidden"] = g.forbidden != Forbidden::None ? Json(forbidden_name(g.forbidden)) : Json(nullptr);
     j["stones"] = g.stones;
     Json moves = Json::array(), replies = Json::array();
     for (const MoveRecord& m : g.moves) {
@@ -281,6 +286,12 @@ bool game_from_json(const Json& j, FinishedGame& finished, std::string& error) {
         error = "game " + std::to_string(f.task.id + 1) + ": " + what + " not well formed";
         return false;
     };
+    const Json forbidden = j.value("forbidden", Json(nullptr));
+    if (!forbidden.is_null()) {
+        for (const Forbidden kind : {Forbidden::Overline, Forbidden::DoubleFour, Forbidden::DoubleThree})
+            if (forbidden.is_string() && forbidden.get<std::string>() == forbidden_name(kind)) g.forbidden = kind;
+        if (g.forbidden == Forbidden::None) return bad("the forbidden point's kind is");
+    }
     for (const Json& p : opening.value("stones", Json::array())) {
         Point point;
         if (!point_from_json(p, AnySize, point)) return bad("an opening stone");

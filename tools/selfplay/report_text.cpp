@@ -10,7 +10,8 @@
 namespace quintet::selfplay {
 namespace {
 
-constexpr Ending Faults[] = {Ending::Time, Ending::Illegal, Ending::Error, Ending::Crash, Ending::NoStart};
+constexpr Ending Faults[] = {Ending::Time,  Ending::Illegal, Ending::Forbidden,
+                             Ending::Error, Ending::Crash,   Ending::NoStart};
 
 std::string counts_text(const GameCounts& c) {
     return std::to_string(c.wins) + "-" + std::to_string(c.draws) + "-" + std::to_string(c.losses);

@@ -85,10 +85,12 @@ bool match_openings(const Options& options, int rounds, MatchOpenings& openings,
         // Drawn before the first game, so that an opening that cannot be drawn is a usage
         // error, not a stop midway.
         for (int round = 0; round < rounds; ++round) {
-            openings.drawn.push_back(
-                random_opening(size, options.opening_moves, options.seed, static_cast<uint64_t>(round)));
+            openings.drawn.push_back(random_opening(size, options.opening_moves, options.seed,
+                                                    static_cast<uint64_t>(round), options.config.rule));
             if (openings.drawn.back().empty()) {
-                error = "cannot draw an opening of " + std::to_string(options.opening_moves) + " stones without a five";
+                error = "cannot draw an opening of " + std::to_string(options.opening_moves) +
+                        " stones without a five" +
+                        (options.config.rule == quintet::Rule::Renju ? " or a forbidden point" : "");
                 return false;
             }
         }
@@ -119,7 +121,7 @@ bool match_openings(const Options& options, int rounds, MatchOpenings& openings,
             return false;
         }
     }
-    if (!parse_openings(text, size, openings.list, error)) {
+    if (!parse_openings(text, size, openings.list, error, options.config.rule)) {
         error = (path.empty() ? "the built-in openings" : path) + ": " + error;
         return false;
     }
@@ -168,8 +170,9 @@ int make_openings_file(const Options& options) {
         std::cerr << "selfplay: cannot set up the stop signal\n";
         return 1;
     }
-    const std::vector<MadeOpening> made = make_openings(options.config.size, request, options.seed, std::cerr);
-    std::cout << openings_file(options.config.size, request, options.seed, made) << std::flush;
+    const MatchConfig& config = options.config;
+    const std::vector<MadeOpening> made = make_openings(config.size, config.rule, request, options.seed, std::cerr);
+    std::cout << openings_file(config.size, config.rule, request, options.seed, made) << std::flush;
     if (stop_requested()) {
         std::cerr << "selfplay: stopped; wrote the " << made.size() << " of " << request.count << " openings found\n";
         return 128 + stop_signal();
@@ -314,7 +317,8 @@ int main(int argc, char** argv) {
                   << engine_settings(engines[e]) << "\n";
     std::cout << prefix << (match ? "" : what + ", ") << (options.sprt ? "at most " : "") << games
               << (match ? " games " : " games a pair " + std::string()) << openings.source << ", " << config.size << "x"
-              << config.size << ", tolerance " << config.tolerance_ms << " ms, " << options.concurrency << " at once"
+              << config.size << " " << quintet::rule_name(config.rule) << ", tolerance " << config.tolerance_ms
+              << " ms, " << options.concurrency << " at once"
               << (config.draw_after > 0 ? ", a draw at " + std::to_string(config.draw_after) + " stones" : "");
     if (options.shards > 1)
         std::cout << "; shard " << options.shard << "/" << options.shards << ": " << tasks.size() << " of "

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "child_process.h"
+#include "game_record.h"
 #include "stop_signal.h"
 
 namespace quintet::selfplay {
@@ -290,9 +291,14 @@ void play_moves(Game& game, MatchBoard& board) {
             return;
         }
         if (game_clock) time_left[mover] = std::max<int64_t>(0, time_left[mover] - reply_ms);
-        place_stone(board, p);
+        const Verdict verdict = play_refereed(board, config.rule, p);
         result.moves.push_back(MoveRecord{mover, p, reply_ms, shortened(message, NoteBytes)});
-        if (makes_five(board, p)) {
+        if (verdict.forbidden != Forbidden::None) {
+            result.forbidden = verdict.forbidden;
+            game.lose(mover, Ending::Forbidden, "played " + point_text(p) + ", a " + forbidden_text(verdict.forbidden));
+            return;
+        }
+        if (!verdict.line.empty()) {
             result.winner = mover;
             result.ending = Ending::Five;
             return;
@@ -328,7 +334,7 @@ std::string about_name(const std::string& line) {
 std::string settings_lines(const MatchConfig& config, const EngineSpec& engine) {
     std::string text = "INFO timeout_turn " + std::to_string(engine.turn_ms) + "\nINFO timeout_match " +
                        std::to_string(engine.game_ms) + "\nINFO max_memory " + std::to_string(engine.max_memory) +
-                       "\nINFO rule " + std::to_string(config.rule) + "\n";
+                       "\nINFO rule " + std::to_string(static_cast<int>(config.rule)) + "\n";
     if (config.show_detail) text += "INFO show_detail 1\n";
     for (const auto& [key, value] : engine.info) text += "INFO " + key + " " + value + "\n";
     return text;

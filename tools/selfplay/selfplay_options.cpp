@@ -13,10 +13,10 @@ namespace quintet::selfplay {
 namespace {
 
 const char* const Usage =
-    "usage: selfplay --engine1 CMD --engine2 CMD [options]\n"
+    "usage: selfplay --engine1 CMD --engine2 CMD [--rule RULE] [options]\n"
     "       selfplay --engine cmd=CMD [name=N] [FIELD=V ...] --engine ... [--tournament T] [options]\n"
     "       selfplay merge FILE.json ... [--json FILE]\n"
-    "       selfplay --make-openings N [--opening-stones K] [--opening-bound S] [options]\n"
+    "       selfplay --make-openings N [--rule RULE] [--opening-stones K] [--opening-bound S] [options]\n"
     "       selfplay -h | --help";
 
 const char* const About =
@@ -47,13 +47,21 @@ const char* const About =
     "need --openings, --opening-moves or --empty-board. Paired games are judged by the pairs\n"
     "(pentanomial); games from the empty board game by game.\n"
     "\n"
+    "Rules: --rule 0 freestyle (the default: five or more in a row wins), 1 standard (exactly\n"
+    "five wins, six or more is no win), 4 renju (White wins with five or more, Black only with\n"
+    "exactly five, and Black loses by playing a forbidden point: an overline, a double four or\n"
+    "a double three); the name does too. Every engine gets it as INFO rule, the referee judges\n"
+    "by it, and the records say it. The built-in openings are freestyle's: another rule needs\n"
+    "--openings (made with --make-openings N --rule RULE), --opening-moves or --empty-board.\n"
+    "\n"
     "An engine may write MESSAGE and DEBUG lines at any time (the log keeps them, and a move's\n"
     "last MESSAGE goes to its SGF comment); its standard error is passed on, each line\n"
     "labelled with the engine and the game. It forfeits the game by answering a move request\n"
-    "with ERROR or UNKNOWN, by a reply that is not a free point, by no reply within its turn\n"
-    "time (or what its game clock has left) plus the tolerance, or by exiting. A reply past\n"
-    "the turn time but inside the tolerance is counted as over the budget. An engine that\n"
-    "cannot start, or does not answer START with OK, stops the run before the first game.\n"
+    "with ERROR or UNKNOWN, by a reply that is not a free point (or, as Black under renju, is\n"
+    "a forbidden one), by no reply within its turn time (or what its game clock has left)\n"
+    "plus the tolerance, or by exiting. A reply past the turn time but inside the tolerance\n"
+    "is counted as over the budget. An engine that cannot start, or does not answer START\n"
+    "with OK, stops the run before the first game.\n"
     "\n"
     "--concurrency C plays C games at once: each game needs a free core for honest timing.\n"
     "Each game's line comes when it ends; the log, SGF and pictures keep the game order.\n"
@@ -74,10 +82,21 @@ const char* const About =
     "\n"
     "--make-openings N writes N openings of K stones to standard output, in the --openings\n"
     "format, that quintet's own search (built into selfplay; the engines are not used) judges\n"
-    "close to even: no forced win for either side by its threat search, and a search score\n"
-    "within the bound for the side to move. Random stones near the centre, from --seed;\n"
-    "no two openings alike under the board's turns and reflections. Ctrl-C writes those\n"
-    "found so far.";
+    "close to even under --rule: no forced win for either side by its threat search, and a\n"
+    "search score within the bound for the side to move; no stone wins or is Black's on a\n"
+    "forbidden point. Random stones near the centre, from --seed; no two openings alike under\n"
+    "the board's turns and reflections. Ctrl-C writes those found so far.";
+
+// The rule as INFO rule sends it (0, 1 or 4) or its name. Other bit fields (2, 8, 9 ...) are
+// refused rather than read as one of the three: the engines are sent the value the referee
+// judges by, so that what they are told is what counts.
+bool read_rule(const std::string& text, Rule& rule) {
+    if (text == "0" || text == "1" || text == "4") {
+        rule = rule_from_bits(text[0] - '0');
+        return true;
+    }
+    return rule_from_name(text, rule);
+}
 
 bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
@@ -104,7 +123,7 @@ int read_options(int argc, char** argv, Options& options) {
     std::vector<std::vector<std::string>> engine_fields;
     std::vector<std::string> each_fields;
     std::vector<double> sprt;
-    std::string tournament, shard;
+    std::string tournament, shard, rule;
     int turn_ms = 1000;
     int64_t match_ms = 180000;
     using tool_options::whole_number;
@@ -130,6 +149,7 @@ int read_options(int argc, char** argv, Options& options) {
     app.add_option("--match-ms,--game-ms", match_ms, "an engine's clock for a game, 0 for none (default 180000)")
         ->check(whole_number(0, int64_t{1} << 50))
         ->type_name("M");
+    app.add_option("--rule", rule, "0 freestyle (default), 1 standard, 4 renju, or the name")->type_name("RULE");
     app.add_option("--tolerance-ms", config.tolerance_ms, "past a limit before a loss on time (default 1000)")
         ->check(whole_number(0, 100000000))
         ->type_name("X");
@@ -182,6 +202,8 @@ int read_options(int argc, char** argv, Options& options) {
         std::cerr << "selfplay: " << what << "\nrun selfplay --help for the options\n";
         return 2;
     };
+    if (!rule.empty() && !read_rule(rule, config.rule))
+        return mistake("--rule " + rule + ": give 0 (freestyle), 1 (standard), 4 (renju) or the name");
     if (make.count > 0) {
         if ((2 * make.spread + 1) * (2 * make.spread + 1) < make.stones || 2 * make.spread + 1 > config.size)
             return mistake("--opening-spread " + std::to_string(make.spread) + " leaves no room for " +
@@ -238,6 +260,10 @@ int read_options(int argc, char** argv, Options& options) {
         return mistake(
             "there are built-in openings for 15x15 only: give --openings FILE, --opening-moves K or "
             "--empty-board");
+    if (ways == 0 && config.rule != Rule::Freestyle)
+        return mistake(std::string("the built-in openings are freestyle's: under ") + rule_name(config.rule) +
+                       " give --openings FILE (made with --make-openings N --rule " + rule_name(config.rule) +
+                       "), --opening-moves K or --empty-board");
     if (options.opening_moves >= config.size * config.size)
         return mistake("--opening-moves must leave the board with an empty point");
     if (!shard.empty() && !read_shard(shard, options.shard, options.shards))

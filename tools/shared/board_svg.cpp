@@ -189,10 +189,22 @@ std::string board_svg(const sgf::GameRecord& game) {
                "\" font-size=\"" + number(ResultFont) + "\" fill=\"#444\">" + xml_text(results[i]) + "</text>\n";
     board_and_grid(out, l);
 
-    // The stones, then the five's line over them, then the numbers over both.
+    // The stones, then the five's line (or the cross on a forbidden last move) over them, then
+    // the numbers over both. The record's rule says what won; freestyle when it names none.
     match::MatchBoard board;
     std::string ignored;
     const bool playable = sgf::replay(game, board, ignored);
+    Rule rule = Rule::Freestyle;
+    rule_from_name(game.rule, rule);
+    // Black's last stone on a point forbidden before it was played: the move that lost.
+    bool forbidden_last = false;
+    if (playable && !game.moves.empty() && game.moves.size() % 2 == 1) {
+        sgf::GameRecord before = game;
+        before.moves.pop_back();
+        match::MatchBoard position;
+        forbidden_last = sgf::replay(before, position, ignored) &&
+                         match::forbidden_move(position, rule, game.moves.back().point) != Forbidden::None;
+    }
     out += "<g stroke-width=\"1.2\">\n";
     for (size_t i = 0; i < game.moves.size(); ++i) {
         const Point p = game.moves[i].point;
@@ -207,8 +219,15 @@ std::string board_svg(const sgf::GameRecord& game) {
                "\"" + (last ? " stroke-width=\"3\"" : "") + "/>\n";
     }
     out += "</g>\n";
-    if (playable && !game.moves.empty()) {
-        const std::vector<Point> five = match::five_through(board, game.moves.back().point);
+    if (forbidden_last) {
+        const Point p = game.moves.back().point;
+        const double arm = 0.3 * Cell;
+        out += "<path class=\"forbidden\" d=\"M" + number(l.at_x(p.x) - arm) + " " + number(l.at_y(p.y) - arm) + "L" +
+               number(l.at_x(p.x) + arm) + " " + number(l.at_y(p.y) + arm) + "M" + number(l.at_x(p.x) + arm) + " " +
+               number(l.at_y(p.y) - arm) + "L" + number(l.at_x(p.x) - arm) + " " + number(l.at_y(p.y) + arm) +
+               "\" stroke=\"#ff3b3b\" stroke-width=\"3.5\" stroke-linecap=\"round\"/>\n";
+    } else if (playable && !game.moves.empty()) {
+        const std::vector<Point> five = match::five_through(board, game.moves.back().point, rule);
         if (!five.empty()) {
             // From end to end of the line, a little past the outer stones' centres.
             const Point a = five.front(), b = five.back();
@@ -230,9 +249,10 @@ std::string board_svg(const sgf::GameRecord& game) {
         const double font = n.size() <= 2 ? 15 : 12;
         out += "<text class=\"number\" x=\"" + number(l.at_x(p.x)) + "\" y=\"" + number(l.at_y(p.y) + font * 0.36) +
                "\" font-size=\"" + number(font) + "\" fill=\"" +
-               (last    ? (black ? "#ff7a7a" : "#d01f24")
-                : black ? "#f2f2f2"
-                        : "#1b1b1b") +
+               (last && forbidden_last ? "#ffffff"  // over the red cross
+                : last                 ? (black ? "#ff7a7a" : "#d01f24")
+                : black                ? "#f2f2f2"
+                                       : "#1b1b1b") +
                "\">" + n + "</text>\n";
     }
     out += "</g>\n</svg>\n";

@@ -10,12 +10,6 @@ int8_t cell(const MatchBoard& board, int x, int y) { return board.cells[static_c
 
 bool on_board(const MatchBoard& board, int x, int y) { return x >= 0 && x < board.size && y >= 0 && y < board.size; }
 
-int run_length(const MatchBoard& board, Point p, int dx, int dy, int8_t colour) {
-    int n = 0;
-    for (int x = p.x + dx, y = p.y + dy; on_board(board, x, y) && cell(board, x, y) == colour; x += dx, y += dy) ++n;
-    return n;
-}
-
 // Digits only, no sign, at most three of them (no board has 1000 points on a side).
 bool parse_coordinate(const std::string& text, size_t& at, int& value) {
     const size_t start = at;
@@ -49,22 +43,27 @@ void place_stone(MatchBoard& board, Point p) {
     board.stones.push_back(p);
 }
 
-bool makes_five(const MatchBoard& board, Point p) { return !five_through(board, p).empty(); }
+StoneGrid stone_grid(const MatchBoard& board) { return StoneGrid{board.cells.data(), board.size, board.size}; }
 
-std::vector<Point> five_through(const MatchBoard& board, Point p) {
-    if (!on_board(board, p.x, p.y)) return {};
-    const int8_t colour = cell(board, p.x, p.y);
-    if (colour == 0) return {};
-    constexpr int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& d : directions) {
-        const int back = run_length(board, p, -d[0], -d[1], colour);
-        const int ahead = run_length(board, p, d[0], d[1], colour);
-        if (1 + back + ahead < 5) continue;
-        std::vector<Point> line;
-        for (int k = -back; k <= ahead; ++k) line.push_back(Point{p.x + k * d[0], p.y + k * d[1]});
-        return line;
-    }
-    return {};
+bool makes_five(const MatchBoard& board, Point p, Rule rule) { return !five_through(board, p, rule).empty(); }
+
+std::vector<Point> five_through(const MatchBoard& board, Point p, Rule rule) {
+    std::vector<Point> line;
+    for (const auto& [x, y] : winning_line_through(stone_grid(board), rule, p.x, p.y)) line.push_back(Point{x, y});
+    return line;
+}
+
+Forbidden forbidden_move(const MatchBoard& board, Rule rule, Point p) {
+    if (side_to_move(board) != 1) return Forbidden::None;
+    return forbidden_kind(stone_grid(board), rule, p.x, p.y);
+}
+
+Verdict play_refereed(MatchBoard& board, Rule rule, Point p) {
+    Verdict verdict;
+    verdict.forbidden = forbidden_move(board, rule, p);
+    place_stone(board, p);
+    if (verdict.forbidden == Forbidden::None) verdict.line = five_through(board, p, rule);
+    return verdict;
 }
 
 bool parse_move_reply(const std::string& line, int size, Point& p) {
@@ -77,7 +76,7 @@ bool parse_move_reply(const std::string& line, int size, Point& p) {
 
 std::string point_text(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
-std::vector<Point> random_opening(int size, int count, uint64_t seed, uint64_t draw) {
+std::vector<Point> random_opening(int size, int count, uint64_t seed, uint64_t draw, Rule rule) {
     if (count <= 0) return {};
     if (count >= size * size) return {};
     // The square grows until it holds twice the stones, so an opening stays loose enough
@@ -99,14 +98,14 @@ std::vector<Point> random_opening(int size, int count, uint64_t seed, uint64_t d
     for (int attempt = 0; attempt < 100; ++attempt) {
         MatchBoard board = empty_board(size);
         std::vector<Point> pool = region;
-        bool five = false;
-        for (int i = 0; i < count && !five; ++i) {
+        bool decided = false;  // a stone won or was forbidden
+        for (int i = 0; i < count && !decided; ++i) {
             const size_t pick = i + static_cast<size_t>(random() % (pool.size() - i));
             std::swap(pool[i], pool[pick]);
-            place_stone(board, pool[i]);
-            five = makes_five(board, pool[i]);
+            const Verdict verdict = play_refereed(board, rule, pool[i]);
+            decided = verdict.forbidden != Forbidden::None || !verdict.line.empty();
         }
-        if (!five) return board.stones;
+        if (!decided) return board.stones;
     }
     return {};
 }
