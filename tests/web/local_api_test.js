@@ -456,11 +456,12 @@ async function analysis(name) {
   if (win.state !== 'done' || win.result.verdict !== 'win' || win.result.winner !== 'B') {
     fail('the solve of a won position: ' + json(win).slice(0, 300));
   }
+  const renju = await solved(api, { size: 15, rule: 'renju', moves: [[7, 7]] });
+  if (renju.state !== 'done' || renju.result.rule !== 'renju') fail('the solve under renju: ' + json(renju).slice(0, 300));
   // What the solver refuses fails the solve, with the reason the server gives at once.
   const refusals = [
     [{ size: 15, moves: [[7, 7], [7, 7]] }, 400],
     [{ size: 15, rule: 'caro', moves: [] }, 400],
-    [{ size: 15, rule: 'renju', moves: [[7, 7]] }, 202],
   ];
   const server = boardExe ? await startBoard() : null;
   try {
