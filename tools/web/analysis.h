@@ -5,7 +5,8 @@
 // (as solve --json prints it); or {"review": {"record": "...", "size": 15, "turn_ms": 300,
 // "proof_nodes": 400000, "proof_ms": 5000, "rule": "renju"}}, a game record (SGF or a move
 // list) answered with the review document (as review --json prints it; the game's positions
-// one after another, in this process; "rule", when given, in place of the record's RU). Anything else, or what cannot be solved or reviewed, gets {"error": "..."}.
+// one after another, in this process; "rule", when given, in place of the record's RU). Anything else, or what cannot
+// be solved or reviewed, gets {"error": "..."}.
 #include <string>
 
 namespace quintet::web {
