@@ -185,7 +185,7 @@ TEST(BoardRequests, PageFilesAndStateSinceAVersion) {
 // The engine gets START, the limits and TURN while it is in step with the game; after an
 // undo it gets RESTART and the whole remaining game as a BOARD block.
 TEST(BoardRequests, EngineInStepGetsTurnAndAfterUndoRestartAndBoard) {
-    const std::string log_path = ::testing::TempDir() + "board_fake_engine.log";
+    const std::string log_path = temp_file("board_fake_engine.log");
     std::remove(log_path.c_str());
     ::setenv("QUINTET_FAKE_ENGINE_LOG", log_path.c_str(), 1);
     {
@@ -218,25 +218,27 @@ TEST(BoardRequests, EngineInStepGetsTurnAndAfterUndoRestartAndBoard) {
 }
 
 // An engine that answers ERROR, exits or does not answer in time ends the game, which says
-// why; its process is gone.
+// why; its process is gone. Only the silent engine's tolerance is short: the others fail as
+// soon as they are asked, however long a loaded machine takes them to.
 TEST(BoardRequests, EngineFailureEndsTheGameAndSaysWhy) {
     struct Case {
         const char* engine;
+        int tolerance_ms;
         const char* reason;
         const char* text;
     };
     const Case cases[] = {
-        {"fake-engine-error", "error", "answered ERROR"},
-        {"fake-engine-crash", "exited", "exited with status 3"},
-        {"fake-engine-silent", "late", "did not reply within 300 ms"},
+        {"fake-engine-error", 30000, "error", "answered ERROR"},
+        {"fake-engine-crash", 30000, "exited", "exited with status 3"},
+        {"fake-engine-silent", 200, "late", "did not reply within 300 ms"},
         // What the engine left running goes with it.
-        {"fake-engine-orphan", "exited", "exited with status 3"},
+        {"fake-engine-orphan", 30000, "exited", "exited with status 3"},
     };
     // Orphans come to this process instead of init, so that child_pids() sees them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
-        Board board({c.engine}, 200);
+        Board board({c.engine}, c.tolerance_ms);
         const std::string id = board.create(new_game(person(), engine(0, 100)));
         ASSERT_EQ(board.act(id, "move", {{"x", 7}, {"y", 7}}).status, 200);
         ASSERT_TRUE(wait_for([&] { return board.state(id)["over"] == true; }));
@@ -261,14 +263,19 @@ TEST(BoardRequests, NoEngineOutlivesItsGame) {
     EXPECT_EQ(st["five"].size(), 5u);
     EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
 
+    // While the engines start, the test polls as a page does, so that the short grace cannot
+    // end the game before it is abandoned, or before its engine is seen.
+    const auto engine_started = [&](const std::string& id) {
+        return wait_for([&] { return board.state(id)["over"] == false && child_pids().size() == 1; });
+    };
     const std::string left = board.create(new_game(engine(1), person()));
-    EXPECT_TRUE(wait_for([] { return child_pids().size() == 1; }));
+    EXPECT_TRUE(engine_started(left));
     EXPECT_EQ(board.call("POST", "/api/games/" + left + "/abandon").status, 200);
     EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
     EXPECT_EQ(board.call("GET", "/api/games/" + left).status, 404);
 
     const std::string silent = board.create(new_game(engine(1), person()));
-    EXPECT_TRUE(wait_for([] { return child_pids().size() == 1; }));
+    EXPECT_TRUE(engine_started(silent));
     EXPECT_TRUE(wait_for([&] { return game_count(board.registry) == 0; }));
     EXPECT_TRUE(wait_for([] { return child_pids().empty(); }));
     EXPECT_EQ(board.call("GET", "/api/games/" + silent).status, 404);
@@ -369,17 +376,18 @@ TEST(BoardRequests, ANewGameReplacesTheOldOnlyOnceItExists) {
 }
 
 // A page that says it is going (closed, or reloading) keeps its game for a short grace: a
-// reload finds it again, a closed tab's game ends soon.
+// reload finds it again, a closed tab's game ends soon. The grace is long beside the 150 ms
+// the reloaded page takes to come back, also on a loaded machine.
 TEST(BoardRequests, ALeavingPageKeepsItsGameForAShortGrace) {
     Board board({"fake-engine"});
-    board.registry.config.leave_grace_ms = 400;
+    board.registry.config.leave_grace_ms = 2000;
     const std::string reloaded = board.create(new_game(person(), person()));
     const std::string closed = board.create(new_game(person(), person()));
     for (const std::string& id : {reloaded, closed})
         ASSERT_EQ(board.call("POST", "/api/games/" + id + "/leave", "{}").status, 200);
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(board.call("GET", "/api/games/" + reloaded).status, 200);  // the reloaded page polls
-    EXPECT_TRUE(wait_for([&] { return find_game(board.registry, closed) == nullptr; }, 3000ms));
+    EXPECT_TRUE(wait_for([&] { return find_game(board.registry, closed) == nullptr; }));
     EXPECT_EQ(board.call("GET", "/api/games/" + reloaded).status, 200);
 }
 

@@ -14,8 +14,10 @@ reviews a finished game loaded from its record (the score graph, the marked move
 forcing line as numbered stones); plays on a 30x30 board and on a phone-sized touch screen (a tap shows the stone, a second
 plays it); saves screenshots (1280x800, 800x600 and 390x844, light and dark) into the
 build folder; and checks that a page that goes away ends its game and engines after the
-short grace a reload would need. Exits 77 (skipped) when Chromium, its driver or Selenium
-is missing.
+short grace a reload would need. Every wait is for a state of the page (or of the process
+table), with a deadline that a loaded machine does not reach; a failed wait says what it
+waited for and what the page showed last. Exits 77 (skipped) when Chromium, its driver or
+Selenium is missing.
 
 usage: board_browser_test.py QUINTET_BOARD PBRAIN_QUINTET CHROMIUM CHROMEDRIVER BUILD_DIR
 """
@@ -30,8 +32,9 @@ import urllib.request
 from board_processes import children, start_board
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (browser_errors, choose, click_point, fail, need_browser, new_driver, person_to_move,  # noqa: E402
-                        press_new_game, save_shot, set_viewport, state, stones, wait_until)
+from board_page import (STEP_S, browser_errors, choose, click_point, fail, need_browser, new_driver,  # noqa: E402
+                        opening_stones, person_to_move, press_new_game, save_shot, seen_drawn, set_viewport, state,
+                        stones, wait_page, wait_until, watch_for)
 from sgf_tree import lines, main_line  # noqa: E402
 
 board_exe, engine_exe, chromium, chromedriver, build_dir = sys.argv[1:6]
@@ -44,6 +47,8 @@ shots = []
 
 
 LEAVE_GRACE_MS = 2000
+# The board's tolerance: an engine that has not replied by its time a move and this is out of the game.
+TOLERANCE_MS = 1000
 
 
 def start():
@@ -86,12 +91,12 @@ def url_of(d):
 def play_person_game(d):
     centre = 7
     click_point(d, centre, centre)
-    wait_until(lambda: len(stones(d)) == 2, 20, "the engine's stone after the centre")
+    wait_page(d, lambda: len(stones(d)) == 2, STEP_S, "the engine's stone after the centre")
     plan = [(8, 8), (6, 8), (8, 6), (9, 9), (6, 6), (5, 7), (9, 7), (7, 9), (7, 5), (10, 10), (4, 4)]
     near = sorted(((x, y) for x in range(15) for y in range(15)),
                   key=lambda p: (abs(p[0] - centre) + abs(p[1] - centre), p))
     while True:
-        wait_until(lambda: person_to_move(d), 20, "the person's turn")
+        wait_page(d, lambda: person_to_move(d), STEP_S, "the person's turn")
         g = state(d)
         if g["over"] or len(g["moves"]) >= 20:
             return g
@@ -108,7 +113,7 @@ def play_person_game(d):
                 fail(f"right after the click the status says {status!r}")
         else:
             click_point(d, *point)
-        wait_until(lambda: len(stones(d)) >= before + 1 and person_to_move(d), 20, f"the reply to {point}")
+        wait_page(d, lambda: len(stones(d)) >= before + 1 and person_to_move(d), STEP_S, f"the reply to {point}")
 
 
 def check_sgf(d, taken_back):
@@ -174,8 +179,8 @@ def stepping(d, total):
 def reload_finds_its_game(d):
     gid, before = d.execute_script("return gameId;"), stones(d)
     d.refresh()
-    wait_until(lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null && game !== null;"),
-               15, "the page to come back")
+    wait_page(d, lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null && game !== null;"),
+              STEP_S, "the page to come back")
     if d.execute_script("return gameId;") != gid or stones(d) != before:
         fail("a reload did not find the game again")
     print(f"reload: the game {gid} is back with its {len(before)} stones", flush=True)
@@ -188,12 +193,12 @@ def refusals_keep_the_game(d):
     field.clear()
     field.send_keys("31")
     d.find_element(By.ID, "new-game").click()
-    wait_until(lambda: "6 to 30" in error_text(d), 10, "the refusal of a board of 31")
+    wait_page(d, lambda: "6 to 30" in error_text(d), STEP_S, "the refusal of a board of 31")
     d.find_element(By.ID, "size15").click()
     d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
     d.find_element(By.ID, "sgf-text").send_keys("(;FF[4]SZ[15];B[hh];W[hh])")
     d.find_element(By.ID, "sgf-load").click()
-    wait_until(lambda: "SGF" in error_text(d), 10, "the refusal of a bad record")
+    wait_page(d, lambda: "SGF" in error_text(d), STEP_S, "the refusal of a bad record")
     d.find_element(By.ID, "sgf-text").clear()
     d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
     if d.execute_script("return gameId;") != gid or stones(d) != before:
@@ -201,7 +206,7 @@ def refusals_keep_the_game(d):
     taken = set(before)
     point = next(p for p in ((x, y) for y in range(15) for x in range(15)) if p not in taken)
     click_point(d, *point)
-    wait_until(lambda: len(stones(d)) >= len(before) + 1, 20, "a move after the refusals")
+    wait_page(d, lambda: len(stones(d)) >= len(before) + 1, STEP_S, "a move after the refusals")
     print("refused new game and SGF record: the game stayed and took a move", flush=True)
 
 
@@ -218,12 +223,14 @@ def reviewing(d):
     choose(d, "white", "person", 300)
     old = d.execute_script("return gameId;")
     d.find_element(By.ID, "sgf-load").click()
-    wait_until(lambda: d.execute_script("return gameId;") != old and len(stones(d)) == 25, 10, "the loaded record")
+    wait_page(d, lambda: d.execute_script("return gameId;") != old and len(stones(d)) == 25, STEP_S,
+              "the loaded record")
     d.find_element(By.CSS_SELECTOR, "#sgf-box summary").click()
     if not d.find_element(By.ID, "review-row").is_displayed():
         fail("the Review button is not on show")
     d.find_element(By.ID, "review").click()
-    wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#graph path.score"), 60, "the review's score graph")
+    # A review of 25 moves: the engine's search of each position and the threat searches.
+    wait_page(d, lambda: d.find_elements(By.CSS_SELECTOR, "#graph path.score"), 4 * STEP_S, "the review's score graph")
     flagged = [e.get_attribute("data-n") for e in d.find_elements(By.CSS_SELECTOR, "#graph circle.flag.mistake")]
     marked = [e.get_attribute("data-n") for e in d.find_elements(By.CSS_SELECTOR, "#move-list button.mistake")]
     if "6" not in flagged or flagged != marked:
@@ -275,7 +282,7 @@ def main():
     try:
         set_viewport(d, 1280, 800)
         d.get(url)
-        wait_until(lambda: d.execute_script("return engines.length > 0 && gameId !== null;"), 15, "the page to start")
+        wait_page(d, lambda: d.execute_script("return engines.length > 0 && gameId !== null;"), STEP_S, "the page to start")
 
         # Person (Black) against the engine.
         new_game(d, 15, "person", "0", 500)
@@ -291,13 +298,13 @@ def main():
         x, y = stones(d)[0]
         if not g["over"]:
             click_point(d, x, y)
-            wait_until(lambda: "taken" in error_text(d), 5, "the error for an occupied point")
+            wait_page(d, lambda: "taken" in error_text(d), STEP_S, "the error for an occupied point")
 
         # Undo: the person's last move and the engine's reply (only the person's move when it made the five).
         expect = count - 2 if count % 2 == 0 else count - 1
         played = stones(d)
         d.find_element(By.ID, "undo").click()
-        wait_until(lambda: len(stones(d)) == expect, 10, f"{expect} stones after undo")
+        wait_page(d, lambda: len(stones(d)) == expect, STEP_S, f"{expect} stones after undo")
         if d.find_element(By.ID, "banner").is_displayed():
             fail("the result is still shown after undo")
         print(f"undo: {count} -> {expect} stones", flush=True)
@@ -307,19 +314,28 @@ def main():
         refusals_keep_the_game(d)
 
         # Engine against engine from a random opening, to its end.
-        new_game(d, 15, "0", "0", 600, "random")
+        engine_ms = 600
+        watch_for(d, "#overlay .ghost.best")
+        new_game(d, 15, "0", "0", engine_ms, "random")
         g = state(d)
-        if not g["moves"] or any(m["by"] != "opening" for m in g["moves"]):
+        opened = opening_stones(g["moves"])  # the engines may have played on already
+        if opened is None or opened < 2:
             fail(f"a random opening gave {g['moves']}")
         if not d.find_element(By.ID, "undo").get_attribute("disabled"):
             fail("Undo is enabled in a game of two engines")
         if "quintet board" not in d.title or not re.search(r"to move|thinking", d.title):
             fail(f"the tab's title does not say whose turn it is: {d.title!r}")
-        # The engine's best move so far, as a ghost stone, while it thinks (a search in the
-        # opening can end before the page looks; one in the middle game uses its time).
-        wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best"), 60, "the best-move ghost")
+        # The engine's best move so far, as a ghost stone, while it thinks: the page draws it at
+        # the poll that finds a search under way, and the page notes every one it draws (a ghost
+        # stays only until the engine's move, so looking for it on the board could miss it).
+        wait_page(d, lambda: seen_drawn(d, "#overlay .ghost.best"), STEP_S, "a best-move ghost drawn")
+        wait_page(d, lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best") or
+                  d.find_element(By.ID, "banner").is_displayed(), STEP_S, "a ghost on the board for the picture")
         shot(d, "board-1280-thinking.png")
-        wait_until(lambda: d.find_element(By.ID, "banner").is_displayed(), 120, "the end of the engines' game")
+        # However the engines play, each move comes within its time and the tolerance, or ends the game.
+        moves_left = 15 * 15 - opened
+        wait_page(d, lambda: d.find_element(By.ID, "banner").is_displayed(),
+                  moves_left * (engine_ms + TOLERANCE_MS) / 1000 + STEP_S, "the end of the engines' game")
         g = state(d)
         for side in ("black", "white"):
             if not d.find_elements(By.CSS_SELECTOR, f"#info-{side} table tbody tr"):
@@ -330,7 +346,7 @@ def main():
               f"opening, {g['result']}", flush=True)
         free = next(p for p in ((x, y) for y in range(15) for x in range(15)) if p not in set(stones(d)))
         click_point(d, *free)
-        wait_until(lambda: "over" in error_text(d), 5, "the error for a move after the end")
+        wait_page(d, lambda: "over" in error_text(d), STEP_S, "the error for a move after the end")
         if rects_overlap(d, "banner", "error"):
             fail("the error is drawn over the result")
         shot(d, "board-1280-finished.png")
@@ -349,9 +365,9 @@ def main():
         reviewing(d)
         new_game(d, 15, "person", "0", 1000)
         click_point(d, 7, 7)
-        wait_until(lambda: len(stones(d)) == 2 and person_to_move(d), 20, "the engine's reply")
+        wait_page(d, lambda: len(stones(d)) == 2 and person_to_move(d), STEP_S, "the engine's reply")
         click_point(d, 8, 6)
-        wait_until(lambda: len(stones(d)) == 4 and person_to_move(d), 20, "the engine's reply")
+        wait_page(d, lambda: len(stones(d)) == 4 and person_to_move(d), STEP_S, "the engine's reply")
         shot(d, "board-800-playing.png")
 
         # The largest board, person against person, with move numbers.
@@ -359,7 +375,7 @@ def main():
         new_game(d, 30, "person", "person")
         for i, (x, y) in enumerate([(14, 14), (15, 15), (15, 14), (29, 0), (0, 29), (13, 14)]):
             click_point(d, x, y)
-            wait_until(lambda: len(stones(d)) == i + 1, 10, f"stone {i + 1} on the 30x30 board")
+            wait_page(d, lambda: len(stones(d)) == i + 1, STEP_S, f"stone {i + 1} on the 30x30 board")
         d.find_element(By.ID, "numbers").click()
         shot(d, "board-1280-size30.png")
         set_viewport(d, 800, 600)
@@ -372,7 +388,7 @@ def main():
         set_viewport(d, 390, 844, phone=True)
         new_game(d, 15, "person", "0", 1000)
         d.refresh()  # the page reads the kind of pointer when it loads; the game comes back
-        wait_until(lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), 15, "the page")
+        wait_page(d, lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), STEP_S, "the page")
         if not d.execute_script("return coarsePointer;"):
             fail("the emulated phone has no coarse pointer")
         if board_width(d) < 370:
@@ -381,30 +397,32 @@ def main():
         if stones(d) or "again" not in status_text(d):
             fail(f"one tap played a stone, or the status does not say to tap again: {status_text(d)!r}")
         click_point(d, 7, 7)
-        wait_until(lambda: len(stones(d)) == 2 and person_to_move(d), 20, "the engine's reply on the phone")
+        wait_page(d, lambda: len(stones(d)) == 2 and person_to_move(d), STEP_S, "the engine's reply on the phone")
         click_point(d, 8, 8)
         shot(d, "board-390-playing.png")
         click_point(d, 8, 8)
-        wait_until(lambda: len(stones(d)) == 4 and person_to_move(d), 20, "the engine's reply on the phone")
+        wait_page(d, lambda: len(stones(d)) == 4 and person_to_move(d), STEP_S, "the engine's reply on the phone")
         shot(d, "board-390-replied.png")
         set_viewport(d, 1280, 800)
 
         # A reload after the game ended on the server says so and starts a new game.
         d.execute_script("sessionStorage.setItem('quintet-board-game', '0123456789abcdef');")
         d.refresh()
-        wait_until(lambda: "had ended" in error_text(d), 15, "the note that the game had ended")
-        wait_until(lambda: d.execute_script("return gameId !== null && gameId !== '0123456789abcdef';"), 15,
+        wait_page(d, lambda: "had ended" in error_text(d), STEP_S, "the note that the game had ended")
+        wait_page(d, lambda: d.execute_script("return gameId !== null && gameId !== '0123456789abcdef';"), STEP_S,
                    "a new game after the note")
 
         # A page that goes away ends its game soon (after the grace a reload needs), engines and all.
         # The engine opens and then waits for the person, so the game cannot end by itself.
         new_game(d, 15, "0", "person", 1000)
         gid = d.execute_script("return gameId;")
-        wait_until(lambda: len(children(proc.pid)) == 1 and len(stones(d)) == 1, 10, "the engine's opening move")
+        wait_until(lambda: len(children(proc.pid)) == 1 and len(stones(d)) == 1, STEP_S, "the engine's opening move",
+                   seen=lambda: f"engines {children(proc.pid)}, stones {stones(d)}")
         d.get("about:blank")
         gone = time.time()
         # Watched through the process table: a request about the game would keep it.
-        wait_until(lambda: not children(proc.pid), LEAVE_GRACE_MS / 1000 + 5, "no engine left after the page went away")
+        wait_until(lambda: not children(proc.pid), LEAVE_GRACE_MS / 1000 + STEP_S, "no engine left after the page went away",
+                   seen=lambda: f"engines {children(proc.pid)}")
         if game_status(url, gid) != 404:
             fail("the game of a page that went away is still there")
         print(f"page gone: its game and engines ended after {time.time() - gone:.1f} s", flush=True)

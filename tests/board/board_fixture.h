@@ -1,6 +1,8 @@
 #pragma once
 // The board's tests' fixture: a game registry with stand-in engines (fake_engine.cpp) that
 // takes requests as the server hands them over, and what the tests read of the process table.
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -22,8 +24,16 @@ using quintet::test::child_pids;
 inline const std::string FakeDir = QUINTET_FAKE_ENGINE_DIR;
 inline const BoardAccess Access{served_hosts("127.0.0.1", 8035), "", ""};
 
+// A file of this test process in the temporary folder: another run of the suite on the machine
+// at the same time (another build, another worktree) has its own.
+inline std::string temp_file(const std::string& name) {
+    return ::testing::TempDir() + name + "-" + std::to_string(::getpid());
+}
+
+// Waits for what the board does by itself (an engine's reply, a process that ends); the
+// default limit only has to outlast a loaded machine.
 inline bool wait_for(const std::function<bool()>& done,
-                     std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     const auto give_up = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > give_up) return false;

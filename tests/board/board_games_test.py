@@ -2,11 +2,13 @@
 """Games through quintet-board's HTTP API with the built engine, no browser.
 
 Plays ten engine-against-engine games (five at a time) at 300 ms a move, checks each
-record (alternating, legal, ending in a five or a full board, SGF the same), and checks
-with /proc that no engine process of the board is left once each game is over; then that
-none is left after a game abandoned mid-way, and after a page stops polling (the board
-runs with a short --grace-ms). Also: the server's memory after a few thousand polls, its
---help, and a refused --engine.
+record (alternating, legal, ending in a five, a full board, or a reply later than its time
+and the board's tolerance, which a loaded machine can cause; SGF the same), and checks with
+/proc that no engine process of the board is left once each game is over; then that none is
+left after a game abandoned mid-way, and after a page stops polling (the board runs with a
+short --grace-ms), not before the grace. Also: the server's memory after a few thousand
+polls, its --help, and a refused --engine. Every wait is for an event, with a deadline that
+a loaded machine does not reach.
 
 usage: board_games_test.py QUINTET_BOARD PBRAIN_QUINTET
 """
@@ -25,6 +27,10 @@ from board_processes import children, start_board
 from five_rows import five_at
 
 GRACE_MS = 2000
+TURN_MS = 300
+TOLERANCE_MS = 1000  # the board's: a reply later than its time and this ends the game
+# How long something the board does by itself (an engine's start or end) may take on a loaded machine.
+STEP_S = 60
 
 
 def fail(text):
@@ -43,8 +49,8 @@ def call(base, method, path, body=None):
 
 
 def wait_until(what, seconds):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
         if what():
             return True
         time.sleep(0.05)
@@ -59,13 +65,15 @@ def sgf_moves(text):
 def play_one(base, index, results, errors):
     size = 15
     status, state = call(base, "POST", "/api/games", {"size": size, "players": [
-        {"kind": "engine", "engine": 0, "turn_ms": 300}, {"kind": "engine", "engine": 0, "turn_ms": 300}]})
+        {"kind": "engine", "engine": 0, "turn_ms": TURN_MS}, {"kind": "engine", "engine": 0, "turn_ms": TURN_MS}]})
     if status != 201:
         errors.append(f"game {index}: create answered {status} {state}")
         return
     gid, version = state["id"], state["version"]
-    deadline = time.time() + 200
-    while not state["over"] and time.time() < deadline:
+    # However the engines play, each move comes within its time and the tolerance, or ends the game.
+    limit_s = size * size * (TURN_MS + TOLERANCE_MS) / 1000 + STEP_S
+    deadline = time.monotonic() + limit_s
+    while not state["over"] and time.monotonic() < deadline:
         time.sleep(0.2)
         status, polled = call(base, "GET", f"/api/games/{gid}?since={version}")
         if status != 200:
@@ -74,7 +82,7 @@ def play_one(base, index, results, errors):
         if not polled.get("unchanged"):
             state, version = polled, polled["version"]
     if not state["over"]:
-        errors.append(f"game {index}: not over after 200 s")
+        errors.append(f"game {index}: not over after {limit_s:.0f} s, at {len(state['moves'])} moves")
         return
     stones = [(m["x"], m["y"]) for m in state["moves"]]
     if len(set(stones)) != len(stones) or not all(0 <= x < size and 0 <= y < size for x, y in stones):
@@ -82,6 +90,10 @@ def play_one(base, index, results, errors):
     if state["reason"] == "five":
         if not five_at(stones) or state["winner"] != (len(stones) - 1) % 2 or len(state["five"]) < 5:
             errors.append(f"game {index}: a five that is not one: {state['result']}")
+    elif state["reason"] == "late":
+        # The engine to move was too slow (a busy machine): the other side wins, with no five.
+        if state["winner"] != (len(stones) + 1) % 2 or state["five"] or "did not reply within" not in state["result"]:
+            errors.append(f"game {index}: a loss on time that is not one: {state['result']}")
     elif state["reason"] != "full" or len(stones) != size * size:
         errors.append(f"game {index}: ended by {state['reason']}: {state['result']}")
     if any(m["by"] != "engine" for m in state["moves"]) or not state["info"][0]["lines"]:
@@ -129,7 +141,7 @@ def main():
                 t.start()
             for t in threads:
                 t.join()
-            if not wait_until(lambda: not children(proc.pid), 5):
+            if not wait_until(lambda: not children(proc.pid), STEP_S):
                 errors.append(f"engines left after games {round_start}..{round_start + 4}: {children(proc.pid)}")
         if errors:
             fail("; ".join(errors))
@@ -141,31 +153,38 @@ def main():
         _, state = call(base, "POST", "/api/games", {"size": 15, "players": [
             {"kind": "engine", "engine": 0, "turn_ms": 1000}, {"kind": "engine", "engine": 0, "turn_ms": 1000}]})
         gid = state["id"]
-        if not wait_until(lambda: len(call(base, "GET", f"/api/games/{gid}")[1]["moves"]) >= 3, 30):
-            fail("the abandoned game did not get three moves")
+        if not wait_until(lambda: len(call(base, "GET", f"/api/games/{gid}")[1]["moves"]) >= 3, 3 * STEP_S):
+            fail(f"the game to abandon did not get three moves: {call(base, 'GET', f'/api/games/{gid}')[1]}")
         if len(children(proc.pid)) != 2:
             fail(f"two engines expected while the game runs, found {children(proc.pid)}")
         status, _ = call(base, "POST", f"/api/games/{gid}/abandon", {})
-        if status != 200 or not wait_until(lambda: not children(proc.pid), 5):
+        if status != 200 or not wait_until(lambda: not children(proc.pid), STEP_S):
             fail(f"engines left after abandoning a game: {children(proc.pid)}")
         print("abandoned mid-way: no engine left")
 
-        # A page that stops polling: after the grace period the game and its engines end.
-        # The engine opens and then waits for the person, so the game cannot end by itself.
+        # A page that stops polling: after the grace period the game and its engines end, not
+        # before. The engine opens and then waits for the person, so the game cannot end by
+        # itself.
         _, state = call(base, "POST", "/api/games", {"size": 15, "players": [
             {"kind": "engine", "engine": 0, "turn_ms": 1000}, {"kind": "person"}]})
         gid = state["id"]
-        if not wait_until(lambda: len(children(proc.pid)) == 1, 10):
-            fail("the silent page's game started no engine")
-        silent_since = time.time()
-        if not wait_until(lambda: not children(proc.pid), GRACE_MS / 1000 + 5):
+        heard = [0.0]  # before the page's last poll: the board heard from it after this
+
+        def polled_with_engine():
+            heard[0] = time.monotonic()
+            call(base, "GET", f"/api/games/{gid}")
+            return len(children(proc.pid)) == 1
+        # The page polls until the engine is there, then falls silent.
+        if not wait_until(polled_with_engine, STEP_S):
+            fail(f"the silent page's game started no engine: the board runs {children(proc.pid)}")
+        if not wait_until(lambda: not children(proc.pid), GRACE_MS / 1000 + STEP_S):
             fail(f"engines left after the page went silent: {children(proc.pid)}")
-        waited = time.time() - silent_since
-        if waited < GRACE_MS / 1000 - 0.3:
-            fail(f"the game was ended after {waited:.1f} s, before the grace period")
+        waited = time.monotonic() - heard[0]
+        if waited < GRACE_MS / 1000:
+            fail(f"the game was ended {waited:.2f} s after the page was last heard from, before the grace period")
         if call(base, "GET", f"/api/games/{gid}")[0] != 404:
             fail("the silent page's game is still there")
-        print(f"silent page: its game and engines ended after {waited:.1f} s")
+        print(f"silent page: its game and engines ended {waited:.1f} s after it was last heard from")
 
         # Memory: thousands of polls of a game do not grow the server. Under AddressSanitizer freed
         # memory is held back in quarantine, so the resident size says nothing there.

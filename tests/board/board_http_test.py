@@ -3,9 +3,11 @@
 
 A chunked body of 50 MB is refused with 413 and the server stays small; too many header
 lines, or too many header bytes, get 431; 32 clients sending a byte a second and 200 that
-send nothing do not hold up a normal request, the slow ones get 408 and the idle ones are
-closed; a crowd of connections never holds more than the board's cap open; the server
-answers normally afterwards. Then the access token, asked for with --token.
+send nothing do not hold up a normal request (it is answered before the first slow client
+is cut off), the slow ones get 408 before they have sent their request and the idle ones
+are closed; a crowd of connections never holds more than the board's cap open; the server
+answers normally afterwards. Then the access token, asked for with --token. What is timed
+is an order of events, or a deadline a loaded machine does not reach.
 
 usage: board_http_test.py QUINTET_BOARD PBRAIN_QUINTET
 """
@@ -22,6 +24,9 @@ REQUEST_S = 5     # the board's limit on a request, from its first byte to its l
 IDLE_S = 5        # and on a connection waiting for its next request
 CONNECTIONS = 128  # open at once
 RESIDENT_BOUND_KIB = 32 * 1024
+# How much later than its limit the board may act on a loaded machine: only a board that does
+# not act at all takes this long.
+LATE_S = 30
 
 
 def fail(text):
@@ -135,22 +140,27 @@ def slow_and_idle(port):
     idle = [socket.create_connection(("127.0.0.1", port)) for _ in range(200)]
     slow_results = []
 
+    # Each slow client: (its answer, when it came, how long after its first byte). A request of
+    # a byte a second takes as many seconds as it has bytes, far longer than the board's limit.
     def slow():
         s = socket.create_connection(("127.0.0.1", port))
-        started = time.time()
+        started = time.monotonic()
         try:
             for b in request:
                 s.send(bytes([b]))
                 s.settimeout(1)
                 try:
                     reply = s.recv(200)
-                    slow_results.append((status_line(reply), time.time() - started))
+                    now = time.monotonic()
+                    slow_results.append((status_line(reply), now, now - started))
                     return
                 except socket.timeout:
                     pass
-            slow_results.append(("finished sending", time.time() - started))
+            now = time.monotonic()
+            slow_results.append(("finished sending", now, now - started))
         except OSError as e:
-            slow_results.append((f"{e.__class__.__name__}", time.time() - started))
+            now = time.monotonic()
+            slow_results.append((f"{e.__class__.__name__}", now, now - started))
         finally:
             s.close()
 
@@ -158,24 +168,29 @@ def slow_and_idle(port):
     for t in threads:
         t.start()
     time.sleep(1.5)
-    started = time.time()
+    started = time.monotonic()
     status, _ = get(port)
-    took = time.time() - started
-    print(f"a normal request among 32 slow and 200 idle connections: {status} in {took * 1000:.0f} ms")
-    if status != 200 or took > 1:
-        fail(f"the normal request got {status} after {took:.2f} s")
+    answered = time.monotonic()
+    print(f"a normal request among 32 slow and 200 idle connections: {status} in {(answered - started) * 1000:.0f} ms")
+    if status != 200:
+        fail(f"the normal request got {status}")
     for t in threads:
-        t.join(REQUEST_S + 10)
-    late = [r for r in slow_results if r[0] != 408 or r[1] > REQUEST_S + 2]
-    print(f"slow clients: {len(slow_results)} answered, {sum(r[0] == 408 for r in slow_results)} with 408, "
-          f"the last after {max(r[1] for r in slow_results):.1f} s")
-    if len(slow_results) != 32 or late:
-        fail(f"slow clients not cut off with 408 within {REQUEST_S + 2} s: {late or slow_results}")
+        t.join(len(request) + LATE_S)
+    cut_off = [r for r in slow_results if r[0] == 408]
+    print(f"slow clients: {len(slow_results)} answered, {len(cut_off)} with 408, "
+          f"the last after {max(r[2] for r in slow_results):.1f} s")
+    if len(slow_results) != 32 or len(cut_off) != 32:
+        fail(f"slow clients not cut off with 408 before they had sent their request: {slow_results}")
+    # A board that served one connection at a time would answer the normal request only once
+    # the slow ones ahead of it were cut off.
+    first_cut = min(r[1] for r in cut_off)
+    if answered > first_cut:
+        fail(f"the normal request was answered {answered - first_cut:.1f} s after the first slow client was cut off")
     # The silent ones are closed by then, or soon: the ones over the cap at once, the rest
     # when they have been idle too long.
-    deadline = time.time() + IDLE_S + 2
+    deadline = time.monotonic() + IDLE_S + LATE_S
     still_open = idle
-    while still_open and time.time() < deadline:
+    while still_open and time.monotonic() < deadline:
         for s in still_open:
             s.setblocking(False)
         left = []
@@ -191,21 +206,43 @@ def slow_and_idle(port):
         time.sleep(0.1)
     print(f"idle connections: {200 - len(still_open)} of 200 closed by the server")
     if still_open:
-        fail(f"{len(still_open)} idle connections still open after {IDLE_S + 2} s")
+        fail(f"{len(still_open)} idle connections still open {IDLE_S + LATE_S} s after the slow ones were cut off")
     for s in idle:
         s.close()
 
 
 def crowd(port, pid):
-    """300 connections at once: the board keeps at most its cap of them open."""
+    """300 connections at once: the board keeps at most its cap of them open. It has taken in all
+    of them once it has closed all but its cap; it is watched until then."""
     conns = [socket.create_connection(("127.0.0.1", port)) for _ in range(300)]
-    time.sleep(0.5)
+    for s in conns:
+        s.setblocking(False)
+
+    def closed_by_server(s):
+        try:
+            return s.recv(1) == b""
+        except BlockingIOError:
+            return False
+        except OSError:
+            return True
+    held, most = 0, 0
+    deadline = time.monotonic() + LATE_S
+    while time.monotonic() < deadline:
+        held = open_sockets(pid)
+        most = max(most, held)
+        if sum(closed_by_server(s) for s in conns) >= 300 - CONNECTIONS:
+            break
+        time.sleep(0.05)
     held = open_sockets(pid)
-    print(f"300 connections: the server holds {held} sockets")
+    most = max(most, held)
+    closed = sum(closed_by_server(s) for s in conns)
+    print(f"300 connections: the server closed {closed} and held at most {most} sockets")
     for s in conns:
         s.close()
-    if held > CONNECTIONS + 2:  # the listener too
-        fail(f"the server holds {held} sockets open, over its cap of {CONNECTIONS}")
+    if closed < 300 - CONNECTIONS:
+        fail(f"the server closed {closed} of 300 connections in {LATE_S} s, keeping more than its cap of {CONNECTIONS}")
+    if most > CONNECTIONS + 2:  # the listener, and one just taken in before the oldest goes
+        fail(f"the server held {most} sockets open, over its cap of {CONNECTIONS}")
 
 
 def token(board, engine):

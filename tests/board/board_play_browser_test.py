@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (browser_errors, click_point, fail, message, need_browser, new_driver,  # noqa: E402
+from board_page import (STEP_S, browser_errors, click_point, fail, message, need_browser, new_driver,  # noqa: E402
                         press_new_game, save_shot, set_viewport, state, stones, wait_shown)
 from board_page import load_record as load_shown_record  # noqa: E402
 from sgf_tree import lines, main_line  # noqa: E402
@@ -84,7 +84,7 @@ def new_game(d, black, white, ms=1000, size=15):
     field.clear()
     field.send_keys(str(size))
     press_new_game(d, black, white, ms)
-    wait_for(d, lambda: state(d) and not state(d)["moves"], 10, "the new game")
+    wait_for(d, lambda: state(d) and not state(d)["moves"], STEP_S, "the new game")
 
 
 def play(d, moves):
@@ -94,7 +94,7 @@ def play(d, moves):
         click_point(d, x, y)
         if d.execute_script("return coarsePointer;"):
             click_point(d, x, y)
-        wait_for(d, lambda: len(stones(d)) == before + 1 and not d.execute_script("return busy;"), 10,
+        wait_for(d, lambda: len(stones(d)) == before + 1 and not d.execute_script("return busy;"), STEP_S,
                  f"the stone at {x},{y}")
 
 
@@ -124,7 +124,7 @@ def coordinates(d):
     if [e.text.split()[-1] for e in d.find_elements(By.CSS_SELECTOR, "#move-list button.move")] != ["h8", "i9"]:
         fail(f"the move list reads {text(d, '#move-list')!r}")
     click_point(d, 7, 7)
-    wait_for(d, lambda: "h8 is taken" in message(d), 5, "the taken point named h8")
+    wait_for(d, lambda: "h8 is taken" in message(d), STEP_S, "the taken point named h8")
     Select(d.find_element(By.ID, "coords")).select_by_value("xy")
     if labels("across") != [str(i) for i in range(15)] or labels("side") != [str(i) for i in range(15)]:
         fail(f"with x,y the edges read {labels('across')} and {labels('side')}")
@@ -168,7 +168,7 @@ def variations(d):
         fail(f"playing on the old line made the game {points(g)} with {g['variations']} off it")
     for button, count in (("undo", 8), ("undo", 7), ("redo", 8), ("redo", 9)):
         d.find_element(By.ID, button).click()
-        wait_for(d, lambda: len(state(d)["moves"]) == count and not d.execute_script("return busy;"), 10,
+        wait_for(d, lambda: len(state(d)["moves"]) == count and not d.execute_script("return busy;"), STEP_S,
                  f"{count} moves after {button}")
     if points(state(d)) != game_line + [(10, 10)] or d.find_element(By.ID, "redo").is_enabled():
         fail(f"undo and redo left the game at {points(state(d))}")
@@ -222,11 +222,11 @@ def while_thinking(d, button, attempts=10):
         if caught == "answered":
             continue
         before = caught
-        wait_for(d, lambda: not d.execute_script("return busy;") and not state(d)["thinking"], 20,
+        wait_for(d, lambda: not d.execute_script("return busy;") and not state(d)["thinking"], STEP_S,
                  f"the engine no longer thinking after {button}")
         if "changed meanwhile" not in message(d):
             return before
-        wait_for(d, lambda: len(state(d)["moves"]) == n + 2, 20, "the engine's reply that came first")
+        wait_for(d, lambda: len(state(d)["moves"]) == n + 2, STEP_S, "the engine's reply that came first")
     fail(f"in {attempts} moves the engine never thought long enough for {button} to reach it")
 
 
@@ -254,14 +254,14 @@ def engine_thinking(d):
     wait_for(d, lambda: len(state(d)["moves"]) == n + 2 or best_line(d, 1), 60, "the engine started again")
     if len(state(d)["moves"]) < n + 2:
         d.find_element(By.ID, "move-now").click()
-    wait_for(d, lambda: len(state(d)["moves"]) == n + 2 and not state(d)["thinking"], 30, "the engine's reply")
+    wait_for(d, lambda: len(state(d)["moves"]) == n + 2 and not state(d)["thinking"], STEP_S, "the engine's reply")
     print(f"engine thinking: Move now played its best move so far {played['x']},{played['y']} after "
           f"{played['ms']} ms of its 20000, undo took its turn back, and it started again", flush=True)
 
 
 def resign(d):
     d.find_element(By.ID, "resign").click()
-    wait_for(d, lambda: state(d)["over"], 10, "the resignation")
+    wait_for(d, lambda: state(d)["over"], STEP_S, "the resignation")
     if state(d)["reason"] != "resign" or text(d, "#banner") != "White wins: Black resigns":
         fail(f"after Resign the banner says {text(d, '#banner')!r}")
     if "RE[W+R]" not in record(d) or d.find_element(By.ID, "resign").is_enabled():
@@ -275,14 +275,16 @@ def clock_runs_out(d):
     new_game(d, "person", "person")
     set_clock(d, 0)
     shown = lambda: text(d, "#time-black")
-    wait_for(d, lambda: re.fullmatch(r"0:0[1-5]\.\d", shown()), 10, "Black's clock counting down from 0:06")
-    wait_for(d, lambda: state(d)["over"], 30, "Black's time to run out")
+    # Any reading between the start and the end shows it counting down (a loaded machine may look late).
+    wait_for(d, lambda: re.fullmatch(r"0:0[0-5]\.\d", shown()) and shown() != "0:00.0", STEP_S,
+             "Black's clock counting down from 0:06")
+    wait_for(d, lambda: state(d)["over"], STEP_S, "Black's time to run out")
     if state(d)["reason"] != "time" or text(d, "#banner") != "White wins: Black ran out of time":
         fail(f"when the clock ran out the banner says {text(d, '#banner')!r}")
     if shown() != "0:00.0" or "TM[6]" not in record(d) or "RE[W+T]" not in record(d):
         fail(f"Black's clock shows {shown()!r} at the end; the record: {record(d)!r}")
     click_point(d, 7, 7)
-    wait_for(d, lambda: "over" in message(d), 5, "the refusal of a move after the time ran out")
+    wait_for(d, lambda: "over" in message(d), STEP_S, "the refusal of a move after the time ran out")
     print("clock: 6 s a side counted down, and Black lost on time", flush=True)
 
 
@@ -298,7 +300,7 @@ def form_words(d):
         box.clear()
         box.send_keys(value)
         d.find_element(By.ID, "new-game").click()
-        wait_for(d, lambda: words in message(d) and limits in message(d), 5, f"the words for {field} {value}")
+        wait_for(d, lambda: words in message(d) and limits in message(d), STEP_S, f"the words for {field} {value}")
         if 'field "' in message(d) or d.execute_script("return gameId;") != gid:
             fail(f"for {field} {value} the page says {message(d)!r}")
         box.clear()
@@ -350,11 +352,11 @@ def phone_long_game(d):
     stepped through; a variation near its end; the players the record names shown beside ours."""
     set_viewport(d, 390, 844, phone=True)
     d.refresh()  # the page reads the kind of pointer when it loads
-    wait_for(d, lambda: d.execute_script("return typeof game !== 'undefined' && game !== null && !busy;"), 15,
+    wait_for(d, lambda: d.execute_script("return typeof game !== 'undefined' && game !== null && !busy;"), STEP_S,
              "the page after the reload")
     sgf, moves = long_game(90)
     load_record(d, sgf)
-    wait_for(d, lambda: len(stones(d)) == 90, 10, "the 90 moves of the record")
+    wait_for(d, lambda: len(stones(d)) == 90, STEP_S, "the 90 moves of the record")
     if not in_sight(d) or d.execute_script("return document.getElementById('move-list').scrollTop;") <= 0:
         fail("the move list does not show the game's last move")
     for button, shown in (("first", 0), ("forward", 1), ("last", 90)):
@@ -372,7 +374,7 @@ def phone_long_game(d):
     taken = set(moves[:86])
     free = next(p for p in ((x, y) for y in range(15) for x in range(15)) if p not in taken and p not in moves)
     play(d, [free])
-    wait_for(d, lambda: len(state(d)["moves"]) == 87 and len(state(d)["variations"]) == 4, 10, "the variation")
+    wait_for(d, lambda: len(state(d)["moves"]) == 87 and len(state(d)["variations"]) == 4, STEP_S, "the variation")
     if not in_sight(d):
         fail("the variation's move is out of the move list's sight")
     print("phone: a 90-move game stepped through with the move shown in the list's sight, a variation at 86",
@@ -384,7 +386,7 @@ def phone_long_game(d):
                 set_viewport(d, w, h, phone=w < 600)
                 d.refresh()
                 wait_for(d, lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;")
-                         and len(stones(d)) == 87, 15, "the page with its game after the reload")
+                         and len(stones(d)) == 87, STEP_S, "the page with its game after the reload")
             set_viewport(d, w, h, phone=w < 600, touch=w < 600)
             shot(d, f"{PREFIX}-{w}{'-dark' if scheme == 'dark' else ''}.png")
         # On the phone the move list is below the board: the page scrolled to it.
@@ -431,12 +433,12 @@ def kept_game(d, restart):
     play(d, [(9, 9)])
     sgf = record(d)
     restart()
-    wait_for(d, lambda: d.execute_script("return ended;") and "ended on the server" in status(d), 20,
+    wait_for(d, lambda: d.execute_script("return ended;") and "ended on the server" in status(d), STEP_S,
              "the page to show its copy of the game")
     if d.execute_script("return recordText();") != sgf or not d.find_element(By.ID, "restart").is_displayed():
         fail("the copy of the game is not the game, or it cannot be started again")
     d.find_element(By.ID, "restart").click()
-    wait_for(d, lambda: d.execute_script("return gameId !== null && !ended;"), 15, "the game started again")
+    wait_for(d, lambda: d.execute_script("return gameId !== null && !ended;"), STEP_S, "the game started again")
     again = record(d)
     if main_line(again) != main_line(sgf) or sorted(lines(again)) != sorted(lines(sgf)):
         fail(f"the game started again from its copy is another:\n  before: {sgf!r}\n  again:  {again!r}")
@@ -463,7 +465,7 @@ def main():
     try:
         set_viewport(d, 1280, 800)
         d.get(url)
-        wait_for(d, lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null;"), 20,
+        wait_for(d, lambda: d.execute_script("return typeof gameId !== 'undefined' && gameId !== null;"), STEP_S,
                  "the page to start")
         coordinates(d)
         variations(d)

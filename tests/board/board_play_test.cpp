@@ -135,7 +135,7 @@ TEST(BoardPlay, ATreeHoldsSoManyMoves) {
 // started again on the game when it is next to move; Undo takes its turn back the same way.
 // A view older than the engine's search lines is still the view of the game as it plays.
 TEST(BoardPlay, MoveNowAndUndoWhileTheEngineThinks) {
-    const std::string log_path = ::testing::TempDir() + "board_thinker.log";
+    const std::string log_path = temp_file("board_thinker.log");
     std::remove(log_path.c_str());
     ::setenv("QUINTET_FAKE_ENGINE_LOG", log_path.c_str(), 1);
     {
@@ -219,8 +219,8 @@ TEST(BoardPlay, Resign) {
 // A person's clock runs out with no request to see it; an engine's too, with the wait cut
 // at its clock; engines are told the game's clock and their time left every turn.
 TEST(BoardPlay, TheClockRunsOut) {
-    const std::string log_path = ::testing::TempDir() + "board_clock.log";
-    const std::string silent_log = ::testing::TempDir() + "board_clock_silent.log";
+    const std::string log_path = temp_file("board_clock.log");
+    const std::string silent_log = temp_file("board_clock_silent.log");
     std::remove(log_path.c_str());
     std::remove(silent_log.c_str());
     ::setenv("QUINTET_FAKE_ENGINE_LOG", log_path.c_str(), 1);
@@ -244,7 +244,7 @@ TEST(BoardPlay, TheClockRunsOut) {
         st = board.state(id);
         EXPECT_EQ(st["clock"]["total_ms"], 1000);
         EXPECT_EQ(st["clock"]["running"], 0);
-        ASSERT_TRUE(wait_for([&] { return board.state(id)["over"] == true; }, std::chrono::milliseconds(5000)));
+        ASSERT_TRUE(wait_for([&] { return board.state(id)["over"] == true; }));
         st = board.state(id);
         EXPECT_EQ(st["reason"], "time");
         EXPECT_EQ(st["winner"], 1);

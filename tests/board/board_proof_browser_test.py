@@ -148,14 +148,17 @@ def solve_and_step(d):
           f"and along the main line to its five in {steps} steps", flush=True)
 
 
-def solve_refused(d):
-    """Under renju the solver says it does not solve that rule."""
+def solve_under_renju(d):
+    """Under renju the page's solve runs under renju and shows its verdict."""
     load_record(d, record_of(WIN[:4], "renju"), seen)
     d.find_element(By.ID, "solve").click()
-    wait_for(d, lambda: d.execute_script("return solve && solve.state === 'failed';"), 30, "the solver's refusal")
+    # The solve shown before this one may still be in `solve` when the button is pressed.
+    wait_for(d, lambda: d.execute_script("return solve && solve.state !== 'running';")
+             and not d.find_element(By.ID, "solve-status").text.startswith("solving"), 60, "the solve under renju")
+    done = d.execute_script("return solve.state === 'done' ? solve.result.rule : solve.state;")
     status = d.find_element(By.ID, "solve-status").text
-    if not status.startswith("Not solved: ") or "renju" not in status or ghosts(d):
-        fail(f"the solver's refusal under renju: {status!r}")
+    if done != "renju" or status.startswith("Not solved"):
+        fail(f"the solve under renju: {done!r}, {status!r}")
     print(f"solve under renju: {status}", flush=True)
 
 
@@ -188,7 +191,7 @@ def main():
         if not d.find_element(By.ID, "solve-row").is_displayed():
             fail("the page offers no Solve")
         solve_and_step(d)
-        solve_refused(d)
+        solve_under_renju(d)
         if mode == "web":
             review(d)
 

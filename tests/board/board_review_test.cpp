@@ -28,7 +28,7 @@ std::string file_text(const std::string& path) {
 
 // A stand-in review tool that never answers.
 std::string hanging_tool() {
-    const std::string path = ::testing::TempDir() + "board_review_hangs";
+    const std::string path = temp_file("board_review_hangs");
     std::ofstream(path) << "#!/bin/sh\nexec sleep 60\n";
     ::chmod(path.c_str(), 0755);
     return path;

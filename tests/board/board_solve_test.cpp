@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "board_fixture.h"
 #include "proof_checker.h"
@@ -22,6 +23,9 @@ using namespace quintet::board::test;
 // Two open threes of Black's, White to move: lost in four plies.
 const json TwoThrees =
     json::array({{7, 6}, {0, 0}, {7, 7}, {0, 14}, {7, 8}, {14, 14}, {4, 3}, {14, 0}, {5, 3}, {0, 7}, {6, 3}});
+// White to move: under renju White's stone on 6,6 makes a four whose only five-point, 7,7, is
+// Black's double three, which Black may not take; under freestyle White is lost.
+const json ForbiddenBlock = json::array({{5, 7}, {8, 8}, {6, 7}, {9, 9}, {7, 5}, {10, 10}, {7, 6}, {0, 14}, {11, 11}});
 
 // The board's solve settings for one test, as they were afterwards.
 struct Solving : Board {
@@ -61,6 +65,28 @@ TEST(BoardSolve, SolvesAPositionWhoseProofHolds) {
     EXPECT_TRUE(check.ok) << check.error;
     // The result is kept for the page to read again.
     EXPECT_EQ(board.poll(begun["id"])["state"], "done");
+}
+
+// The request's rule goes to the solve program: the same stones are another verdict under it.
+TEST(BoardSolve, SolvesByTheRuleOfTheRequest) {
+    Solving board(QUINTET_SOLVE_PATH);
+    for (const auto& [rule, verdict, winner] :
+         {std::tuple{"renju", "win", "W"}, std::tuple{"freestyle", "loss", "B"}}) {
+        SCOPED_TRACE(rule);
+        const HttpReply started = board.solve({{"size", 15}, {"rule", rule}, {"moves", ForbiddenBlock}});
+        ASSERT_EQ(started.status, 202) << started.body;
+        const json done = board.finished(json::parse(started.body)["id"]);
+        ASSERT_EQ(done["state"], "done") << done.dump();
+        const json& result = done["result"];
+        EXPECT_EQ(result["rule"], rule);
+        EXPECT_EQ(result["verdict"], verdict);
+        EXPECT_EQ(result["winner"], winner);
+        std::vector<proof_check::CheckStone> stones;
+        for (size_t i = 0; i < ForbiddenBlock.size(); ++i)
+            stones.push_back({ForbiddenBlock[i][0].get<int>(), ForbiddenBlock[i][1].get<int>(), i % 2 == 0 ? 1 : -1});
+        const proof_check::CheckResult check = proof_check::check_result(15, stones, -1, result);
+        EXPECT_TRUE(check.ok) << check.error;
+    }
 }
 
 TEST(BoardSolve, RefusesRequestsItCannotSolve) {
@@ -111,7 +137,12 @@ TEST(BoardSolve, RefusesRequestsItCannotSolve) {
     } refused[] = {
         {{{"size", 15}, {"moves", {{0, 0}, {9, 9}, {0, 1}, {9, 10}, {0, 2}, {9, 11}, {0, 3}, {9, 12}, {0, 4}}}},
          "the game is over: there is a five on the board"},
-        {{{"size", 15}, {"moves", TwoThrees}, {"rule", "renju"}}, "freestyle only so far, not under renju"},
+        // White's six is a five under renju (and no win under standard).
+        {{{"size", 15},
+          {"rule", "renju"},
+          {"moves",
+           {{0, 14}, {0, 0}, {2, 14}, {1, 0}, {4, 14}, {2, 0}, {6, 14}, {3, 0}, {8, 14}, {5, 0}, {10, 14}, {4, 0}}}},
+         "the game is over: there is a five on the board"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.error);

@@ -3,6 +3,7 @@
 // three standard streams on pipes, the way a tournament manager runs it. Every read, write
 // and wait has a deadline, and a child still running when the record goes away is killed,
 // so a hung or crashed engine fails a test instead of stalling the run.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,14 @@ namespace quintet::test {
 
 using EngineProcess = ChildProcess;
 using ExitStatus = ChildExit;  // exited false: still running at the deadline, or killed by a signal
+
+// The engine the tests start: the one this build made (QUINTET_ENGINE_PATH), or the program
+// that QUINTET_TEST_ENGINE names in the environment (the wine check runs these tests against
+// a wrapper of the Windows build, without building them again).
+inline const char* engine_path() {
+    const char* other = std::getenv("QUINTET_TEST_ENGINE");
+    return other != nullptr && *other != '\0' ? other : QUINTET_ENGINE_PATH;
+}
 
 inline ChildClock::time_point deadline_after(int timeout_ms) {
     return ChildClock::now() + std::chrono::milliseconds(timeout_ms);

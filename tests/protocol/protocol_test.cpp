@@ -15,8 +15,10 @@
 namespace quintet::test {
 namespace {
 
-constexpr int ReplyTimeoutMs = 15000;
-constexpr int ExitTimeoutMs = 5000;
+// How long the test waits for a reply or an exit: only a hung engine takes this long, also on a
+// loaded machine, under the sanitizers or under wine.
+constexpr int ReplyTimeoutMs = 120000;
+constexpr int ExitTimeoutMs = 60000;
 // QUINTET_VERSION is the project version, as the build gives it to the engine.
 const std::string About = R"(name="quintet", version=")" QUINTET_VERSION R"(", author="quintet authors", country="-")";
 
@@ -68,7 +70,7 @@ std::string check_move(const std::string& line, const std::string& pattern, int 
 void run_case(const ProtocolCase& c) {
     EngineProcess engine;
     std::string error;
-    ASSERT_TRUE(start_engine(engine, QUINTET_ENGINE_PATH, error)) << error;
+    ASSERT_TRUE(start_engine(engine, engine_path(), error)) << error;
     // A short turn budget keeps every searched reply quick.
     ASSERT_TRUE(send_text(engine, "INFO timeout_turn 500\n", ReplyTimeoutMs));
 
@@ -248,11 +250,13 @@ std::vector<ProtocolCase> protocol_cases() {
           {"INFO game_type 1", {}},
           {"BEGIN", {"7,7"}}}},
         // After START 20 the engine sees the whole 20 x 20 board: it blocks the open three
-        // 17,5..17,7 near the far edge and then, forced, the four it grows into. The
-        // budget is roomy so that each search ends at its last depth, not on time.
+        // 17,5..17,7 near the far edge and then, forced, the four it grows into. No search
+        // reaches the clock (ten minutes a move, a match clock of days), so each ends at its
+        // last depth, however busy the machine.
         {"StartTwentyReachesTheFarEdges",
          {{"START 20", {"OK"}},
-          {"INFO timeout_turn 30000", {}},
+          {"INFO timeout_turn 600170", {}},
+          {"INFO time_left 1000000000", {}},
           {"TURN 17,5", {"18,5"}},
           {"TURN 17,6", {"18,6"}},
           {"TURN 17,7", {"17,4"}},

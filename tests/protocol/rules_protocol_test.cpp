@@ -13,8 +13,10 @@
 namespace quintet::test {
 namespace {
 
-constexpr int ReplyTimeoutMs = 15000;
-constexpr int ExitTimeoutMs = 5000;
+// How long the test waits for a reply or an exit: only a hung engine takes this long, also on a
+// loaded machine, under the sanitizers or under wine.
+constexpr int ReplyTimeoutMs = 120000;
+constexpr int ExitTimeoutMs = 60000;
 
 struct Stone {
     int x, y;
@@ -52,7 +54,7 @@ struct Engine {
 
     Engine() {
         std::string error;
-        started = start_engine(process, QUINTET_ENGINE_PATH, error);
+        started = start_engine(process, engine_path(), error);
         EXPECT_TRUE(started) << error;
     }
     ~Engine() {

@@ -12,20 +12,25 @@
 namespace quintet::test {
 namespace {
 
-constexpr int ReplyTimeoutMs = 60000;
+// Only a hung engine makes the test wait this long, also under the sanitizers.
+constexpr int ReplyTimeoutMs = 300000;
 
-// Each command and the number of reply lines it gets without show_detail. The
-// budget is roomy, so every search ends at its last depth and the moves do not
-// depend on the machine's speed.
+// Each command and the number of reply lines it gets without show_detail. No search
+// reaches the clock (ten minutes a move, a match clock of days), so every search ends
+// at its last depth and the moves do not depend on the machine's speed or load.
 struct Command {
     const char* text;
     int replies;
 };
 const Command Session[] = {
-    {"START 15", 1}, {"INFO timeout_turn 30000", 0},
+    {"START 15", 1},
+    {"INFO timeout_turn 600170", 0},
+    {"INFO time_left 1000000000", 0},
     {"BEGIN", 1},  // the centre, without a search
-    {"TURN 8,8", 1}, {"TAKEBACK 8,8", 1},
-    {"RESTART", 1},  {"BOARD\n7,7,1\n8,8,2\nDONE", 1},
+    {"TURN 8,8", 1},
+    {"TAKEBACK 8,8", 1},
+    {"RESTART", 1},
+    {"BOARD\n7,7,1\n8,8,2\nDONE", 1},
 };
 
 struct Reply {
@@ -36,13 +41,13 @@ struct Reply {
 std::vector<Reply> run_session(bool show_detail) {
     EngineProcess engine;
     std::string error;
-    EXPECT_TRUE(start_engine(engine, QUINTET_ENGINE_PATH, error)) << error;
+    EXPECT_TRUE(start_engine(engine, engine_path(), error)) << error;
     if (show_detail) {
-        EXPECT_TRUE(send_text(engine, "INFO show_detail 1\n", 5000));
+        EXPECT_TRUE(send_text(engine, "INFO show_detail 1\n", ReplyTimeoutMs));
     }
     std::vector<Reply> replies;
     for (const Command& command : Session) {
-        EXPECT_TRUE(send_text(engine, std::string(command.text) + "\n", 5000));
+        EXPECT_TRUE(send_text(engine, std::string(command.text) + "\n", ReplyTimeoutMs));
         for (int i = 0; i < command.replies; ++i) {
             Reply reply;
             for (;;) {
@@ -61,7 +66,7 @@ std::vector<Reply> run_session(bool show_detail) {
         }
     }
     close_input(engine);
-    EXPECT_TRUE(wait_for_exit(engine, 5000).exited);
+    EXPECT_TRUE(wait_for_exit(engine, ReplyTimeoutMs).exited);
     EXPECT_EQ(engine.out_buffer, "");
     return replies;
 }

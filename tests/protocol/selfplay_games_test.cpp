@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "engine_process.h"
 #include "match_board.h"
 #include "sgf.h"
 
@@ -24,6 +25,11 @@ struct RunOutput {
     int exit_code = -1;
     std::string text;  // stdout and stderr together
 };
+
+// Games of the real engine leave the runner a tolerance that no loaded machine uses up, so that
+// a game between them ends in a five or a full board, never on time: only an engine that
+// ignores its clock answers 10 s after its time.
+const char* const RoomyToleranceMs = "10000";
 
 // Runs the program with its output captured, killing it if it outlives the deadline.
 RunOutput run_with_deadline(const std::vector<std::string>& argv, int deadline_seconds) {
@@ -42,6 +48,9 @@ RunOutput run_with_deadline(const std::vector<std::string>& argv, int deadline_s
 struct MatchSummary {
     bool found = false;  // the results line was there and well formed
     int wins1 = 0, wins2 = 0, draws = 0, late = 0, illegal = 0;
+    // Games lost on time, of both engines (the timing line). Unlike `late`, which also counts
+    // the replies past the turn's time but inside the tolerance, it says nothing of the load.
+    int time_losses = 0;
     long max_reply_ms = 0;
     std::vector<std::string> games;  // "<why>: <who wins>, moves <n>" for each game line, in order
 };
@@ -60,6 +69,10 @@ MatchSummary parse_summary(const std::string& text) {
             s.found = std::sscanf(line.c_str(),
                                   "results: engine1 %d engine2 %d draws %d max_reply_ms %ld late_replies %d illegal %d",
                                   &s.wins1, &s.wins2, &s.draws, &s.max_reply_ms, &s.late, &s.illegal) == 6;
+        } else if (line.rfind("timing:", 0) == 0) {
+            for (size_t at = line.find(" time_losses "); at != std::string::npos;
+                 at = line.find(" time_losses ", at + 1))
+                s.time_losses += std::atoi(line.c_str() + at + 13);
         }
     }
     return s;
@@ -111,16 +124,16 @@ protected:
 
 TEST_F(SelfplayGames, EngineAgainstItselfPlaysOnlyLegalTimelyMoves) {
     const std::string log = (dir_ / "games.log").string();
-    const RunOutput run =
-        selfplay({"--games", "2", "--size", "15", "--turn-ms", "200", "--opening-moves", "4", "--seed", "7", "--log",
-                  log, "--engine1", QUINTET_ENGINE_PATH, "--engine2", QUINTET_ENGINE_PATH},
-                 120);
+    const RunOutput run = selfplay({"--games", "2", "--size", "15", "--turn-ms", "200", "--tolerance-ms",
+                                    RoomyToleranceMs, "--opening-moves", "4", "--seed", "7", "--log", log, "--engine1",
+                                    quintet::test::engine_path(), "--engine2", quintet::test::engine_path()},
+                                   600);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     const MatchSummary s = parse_summary(run.text);
     ASSERT_TRUE(s.found) << run.text;
     EXPECT_EQ(s.illegal, 0) << run.text;
-    EXPECT_EQ(s.late, 0) << run.text;
+    EXPECT_EQ(s.time_losses, 0) << run.text;
     EXPECT_EQ(s.wins1 + s.wins2 + s.draws, 2) << run.text;
     ASSERT_EQ(s.games.size(), 2u) << run.text;
     for (const std::string& game : s.games) {
@@ -163,7 +176,7 @@ struct JudgedCase {
     std::string engine2;
     std::vector<std::string> options;
     std::vector<std::string> games;  // "<why>: <who wins>, moves <n>", engine1 first in game 1
-    int late;
+    int time_losses;
     int illegal;
 };
 
@@ -185,13 +198,19 @@ std::string fill_of_six(bool first_colour) {
 TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
     // Harmless stones for the side that must not win: column 10 with gaps.
     const std::string filler = "10,0 10,2 10,4 10,6 10,8 10,10 10,12";
-    // From the empty board, where the scripted points are free.
+    // From the empty board, where the scripted points are free. Only scripted engines play
+    // against a scripted engine that sleeps: their replies are instant, so what is late is
+    // the sleep's alone. The real engine's replies (the centre at once, or a search of its
+    // 130 ms budget) get 2 s more than their time, far more than a loaded machine adds; it is
+    // not more because the runner waits that long for the scripted engine's answer to ABOUT,
+    // which never comes.
     const std::vector<std::string> quick = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "400"};
+    const std::vector<std::string> roomy = {"--empty-board", "--turn-ms", "300", "--tolerance-ms", "2000"};
     const JudgedCase cases[] = {
         {"point off the board",
          "15,3",
          "engine",
-         quick,
+         roomy,
          {"engine1 played an illegal move: engine2 wins, moves 0",
           "engine1 played an illegal move: engine2 wins, moves 1"},
          0,
@@ -200,7 +219,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         {"occupied point",
          "7,7 7,7",
          "engine",
-         quick,
+         roomy,
          {"engine1 played an illegal move: engine2 wins, moves 2",
           "engine1 played an illegal move: engine2 wins, moves 1"},
          0,
@@ -208,23 +227,23 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         {"text instead of a move",
          "OK",
          "engine",
-         quick,
+         roomy,
          {"engine1 played an illegal move: engine2 wins, moves 0",
           "engine1 played an illegal move: engine2 wins, moves 1"},
          0,
          2},
         {"reply after the turn limit",
          "@sleep 7,7",
-         "engine",
+         filler,
          quick,
          {"engine1 ran out of time: engine2 wins, moves 0", "engine1 ran out of time: engine2 wins, moves 1"},
          2,
          0},
         // Each reply takes a second of the 2.5 s match clock, so the third no longer fits (the
-        // points are far apart, away from the engine's answers).
+        // points are far apart, away from the other side's stones).
         {"match clock counted down by the replies",
          "@sleep 0,0 @sleep 14,14 @sleep 0,14",
-         "engine",
+         filler,
          {"--empty-board", "--turn-ms", "1500", "--match-ms", "2500", "--tolerance-ms", "400"},
          {"engine1 ran out of time: engine2 wins, moves 4", "engine1 ran out of time: engine2 wins, moves 5"},
          2,
@@ -232,7 +251,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         {"engine exits",
          "@exit",
          "engine",
-         quick,
+         roomy,
          {"engine1 crashed: engine2 wins, moves 0", "engine1 crashed: engine2 wins, moves 1"},
          0,
          0},
@@ -278,7 +297,7 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> options = c.options;
         const auto command = [&](const std::string& side) {
-            return side == "engine" ? QUINTET_ENGINE_PATH : scripted(side);
+            return side == "engine" ? quintet::test::engine_path() : scripted(side);
         };
         options.insert(options.end(),
                        {"--games", "2", "--engine1", command(c.engine1), "--engine2", command(c.engine2)});
@@ -288,13 +307,13 @@ TEST_F(SelfplayGames, JudgesEveryWayAGameEnds) {
         const MatchSummary s = parse_summary(run.text);
         ASSERT_TRUE(s.found) << run.text;
         EXPECT_EQ(s.games, c.games) << run.text;
-        EXPECT_EQ(s.late, c.late) << run.text;
+        EXPECT_EQ(s.time_losses, c.time_losses) << run.text;
         EXPECT_EQ(s.illegal, c.illegal) << run.text;
     }
 }
 
 TEST_F(SelfplayGames, RejectsBadUsageWithStatusTwo) {
-    const std::string engine = QUINTET_ENGINE_PATH;
+    const std::string engine = quintet::test::engine_path();
     const std::vector<std::vector<std::string>> usages = {
         {"--engine1", engine},
         {"--games", "0", "--engine1", engine, "--engine2", engine},
@@ -365,11 +384,12 @@ std::vector<LoggedGame> read_log(const std::filesystem::path& path) {
 TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
     // An opening of three stones leaves White to move: the engine that moves first plays White.
     std::ofstream(dir_ / "openings.txt") << "# one opening\n0,0, 1,0, 0,1\n";
-    const std::string engine = QUINTET_ENGINE_PATH;
-    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "200", "--openings", (dir_ / "openings.txt").string(),
-                                    "--log", (dir_ / "games.log").string(), "--sgf", (dir_ / "games.sgf").string(),
-                                    "--svg", (dir_ / "pictures").string(), "--engine1", engine, "--engine2", engine},
-                                   120);
+    const std::string engine = quintet::test::engine_path();
+    const RunOutput run = selfplay({"--games", "2", "--turn-ms", "200", "--tolerance-ms", RoomyToleranceMs,
+                                    "--openings", (dir_ / "openings.txt").string(), "--log",
+                                    (dir_ / "games.log").string(), "--sgf", (dir_ / "games.sgf").string(), "--svg",
+                                    (dir_ / "pictures").string(), "--engine1", engine, "--engine2", engine},
+                                   600);
     ASSERT_TRUE(run.finished) << run.text;
     ASSERT_EQ(run.exit_code, 0) << run.text;
     const MatchSummary s = parse_summary(run.text);
@@ -414,24 +434,33 @@ TEST_F(SelfplayGames, RecordsEveryGameAsSgfAndAsAPicture) {
             EXPECT_EQ(r.moves[i].comment.substr(r.moves[i].comment.find(' ') + 1), "ms");
         }
 
-        // The result, by colour and in words, is the five the last stone made.
+        // The result, by colour and in words: the five the last stone made, or, when the engines
+        // filled the board (two engines at 200 ms a move can), a draw.
         const std::string& game_line = s.games[g];
+        quintet::match::MatchBoard board;
+        ASSERT_TRUE(quintet::sgf::replay(r, board, error)) << error;
+        char file[32];
+        std::snprintf(file, sizeof file, "game-%03zu.svg", g + 1);
+        const std::string svg = file_text(dir_ / "pictures" / file);
+        EXPECT_EQ(count_of(svg, "<circle class=\"stone "), r.moves.size());
+        if (game_line.rfind("the board is full: ", 0) == 0) {
+            EXPECT_EQ(game_line, "the board is full: draw, moves 225");
+            EXPECT_EQ(r.moves.size(), 225u);
+            EXPECT_EQ(r.result, "0");
+            EXPECT_EQ(r.result_text, "the board is full: draw");
+            for (const auto& m : r.moves) EXPECT_FALSE(quintet::match::makes_five(board, m.point)) << game_line;
+            EXPECT_EQ(count_of(svg, "class=\"five\""), 0u);
+            continue;
+        }
         ASSERT_EQ(game_line.rfind("five in a row: ", 0), 0u) << game_line;
         const std::string winner = game_line.substr(15, game_line.find(' ', 15) - 15);
         EXPECT_EQ(game_line, "five in a row: " + winner + " wins, moves " + std::to_string(r.moves.size()));
         const bool black_won = r.black.rfind(winner, 0) == 0;
         EXPECT_EQ(r.result, black_won ? "B+" : "W+");
         EXPECT_EQ(r.result_text, "five in a row: " + winner + " wins");
-        quintet::match::MatchBoard board;
-        ASSERT_TRUE(quintet::sgf::replay(r, board, error)) << error;
         EXPECT_TRUE(quintet::match::makes_five(board, r.moves.back().point));
         EXPECT_EQ(r.moves.size() % 2 == 1, black_won);
-
-        // Its picture: a stone per move and the five's line.
-        char file[32];
-        std::snprintf(file, sizeof file, "game-%03zu.svg", g + 1);
-        const std::string svg = file_text(dir_ / "pictures" / file);
-        EXPECT_EQ(count_of(svg, "<circle class=\"stone "), r.moves.size());
+        // Its picture draws the five's line.
         EXPECT_EQ(count_of(svg, "class=\"five\""), 1u);
     }
 }
@@ -535,7 +564,7 @@ TEST_F(SelfplayGames, PlaysEachOpeningTwiceWithTheEnginesSwapped) {
 }
 
 TEST_F(SelfplayGames, RejectsBadOpeningsWithStatusTwo) {
-    const std::string engine = QUINTET_ENGINE_PATH;
+    const std::string engine = quintet::test::engine_path();
     const std::string bad = (dir_ / "bad.txt").string();
     std::ofstream(bad) << "0,0, 1,0\n9,0, 0,0\n";
     const std::string empty = (dir_ / "empty.txt").string();

@@ -2,6 +2,7 @@
 // list; and what it refuses, with a reason that names the game and the move.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ TEST(ReviewInput, RefusesWhatIsNotAGameNamingTheGameAndTheMove) {
          "game 1: the setup stones hold a five"},
         {"setup out of turn", "(;SZ[15]AB[aa][bb][cc];W[dd])", 15, "cannot be placed in turn"},
         {"not SGF after all", "(;SZ[15];B[hh]", 15, "unterminated"},
+        {"a rule the review does not know", "(;SZ[15]RU[caro];B[hh])", 15,
+         "game 1: the record's rule RU[caro] is none the review knows"},
+        {"move after a forbidden point",
+         "(;SZ[15]RU[renju];B[fh];W[fi];B[gh];W[if];B[hf];W[gg];B[hg];W[oo];B[hh];W[aa])", 15,
+         "game 1: move 10 (0,0, aa) comes after the game ended with Black's move on a forbidden point (double three) "
+         "at move 9"},
+        {"move after a six under freestyle",
+         "(;SZ[15];B[aa];W[oa];B[ab];W[ob];B[ac];W[oc];B[ae];W[od];B[af];W[hh];B[ad];W[ii])", 15,
+         "game 1: move 12 (8,8, ii) comes after the game ended with a five at move 11"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,6 +52,51 @@ TEST(ReviewInput, RefusesWhatIsNotAGameNamingTheGameAndTheMove) {
         EXPECT_FALSE(read_review_input(c.text, c.list_size, games, error));
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }
+}
+
+// The rule of each game: the one asked for, else the record's RU (as the board and the match
+// runner write it, in any case), else freestyle; and how the game ended under it.
+TEST(ReviewInput, JudgesEachGameByItsRule) {
+    // Black's six on row 0 at move 11, then White's stone: a six ends a game under freestyle
+    // (and is refused with the move after it), nothing under standard.
+    const std::string six = "(;SZ[15]RU[%];B[aa];W[oa];B[ab];W[ob];B[ac];W[oc];B[ae];W[od];B[af];W[hh];B[ad];W[ii])";
+    // Black's last move makes two open threes at once.
+    const std::string two_threes = "(;SZ[15]RU[%];B[fh];W[fi];B[gh];W[if];B[hf];W[gg];B[hg];W[oo];B[hh])";
+    const auto with_rule = [](std::string record, const char* ru) { return record.replace(record.find('%'), 1, ru); };
+    const struct {
+        std::string record;
+        std::optional<Rule> asked;
+        Rule rule;
+        int winner;
+        Forbidden forbidden;
+    } cases[] = {
+        {with_rule(six, "standard"), std::nullopt, Rule::Standard, 0, Forbidden::None},
+        {with_rule(six, "Standard"), std::nullopt, Rule::Standard, 0, Forbidden::None},
+        {with_rule(six, "1"), std::nullopt, Rule::Standard, 0, Forbidden::None},
+        {with_rule(six, ""), Rule::Standard, Rule::Standard, 0, Forbidden::None},
+        {with_rule(two_threes, "renju"), std::nullopt, Rule::Renju, -1, Forbidden::DoubleThree},
+        {with_rule(two_threes, "freestyle"), Rule::Renju, Rule::Renju, -1, Forbidden::DoubleThree},
+        {with_rule(two_threes, ""), std::nullopt, Rule::Freestyle, 0, Forbidden::None},
+        {with_rule(two_threes, "renju"), Rule::Freestyle, Rule::Freestyle, 0, Forbidden::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record + (c.asked ? std::string(" asked ") + rule_name(*c.asked) : ""));
+        std::vector<ReviewGame> games;
+        std::string error;
+        ASSERT_TRUE(read_review_input(c.record, 15, games, error, c.asked)) << error;
+        EXPECT_EQ(games[0].rule, c.rule);
+        EXPECT_EQ(games[0].winner, c.winner);
+        EXPECT_EQ(games[0].forbidden, c.forbidden);
+    }
+    std::vector<ReviewGame> games;
+    std::string error;
+    EXPECT_FALSE(read_review_input(with_rule(six, "freestyle"), 15, games, error));
+    // A move list is judged by the rule asked for: opening and setup stones are never judged.
+    ASSERT_TRUE(read_review_input("5,7 5,8 6,7 8,5 7,5 6,6 7,6 14,14 7,7", 15, games, error, Rule::Renju)) << error;
+    EXPECT_EQ(games[0].forbidden, Forbidden::DoubleThree);
+    ASSERT_TRUE(read_review_input("(;SZ[15]RU[renju]AB[fh][gh][hf][hg][hh]AW[fi][if][gg][oo])", 15, games, error))
+        << error;
+    EXPECT_EQ(games[0].winner, 0);
 }
 
 TEST(ReviewInput, ReadsGamesWithSetupOpeningStonesAndAFinalFive) {

@@ -1,6 +1,7 @@
 // The marks of small games, each built to hold one thing the review must see: a win by fours
 // alone missed, a win that needs open threes missed, an open three or a four left unanswered,
-// nothing proven at all, a five on the last move, a big board, setup stones. Each row fails
+// nothing proven at all, a five on the last move, a big board, setup stones; under renju
+// Black's move on a forbidden point, under standard a six that wins nothing. Each row fails
 // when the check that gives its mark is taken out.
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ std::string marks_of(const ReviewGame& game, const GameReview& review) {
     for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
         const MoveVerdict& v = review.verdicts[i];
         std::string flags;
-        for (const auto& [set, name] :
-             {std::pair{v.misses, "misses"}, std::pair{v.lets_in, "lets_in"}, std::pair{v.win_proven, "win_proven"}}) {
+        for (const auto& [set, name] : {std::pair{v.forbidden, "forbidden"}, std::pair{v.misses, "misses"},
+                                        std::pair{v.lets_in, "lets_in"}, std::pair{v.win_proven, "win_proven"}}) {
             if (!set) continue;
             if (!flags.empty()) flags += '+';
             flags += name;
@@ -91,6 +92,15 @@ const MarksCase Cases[] = {
     // Move 9 of a game between engines: Black had a win in seventeen plies and plays a move
     // after which it needs twenty-four. Still won: no miss.
     {"StillWinsByALongerLineInAGame", "(;GM[4]SZ[15]AB[gi][ii][jh][ig]AW[gh][hg][hj][fj];B[hi])", 15, "", "B", nullptr},
+    // Under renju Black's last move makes two open threes at once: a forbidden point, the move
+    // that lost, after which White has won.
+    {"AForbiddenPointLosesUnderRenju", "(;GM[4]SZ[15]RU[renju];B[fh];W[fi];B[gh];W[if];B[hf];W[gg];B[hg];W[oo];B[hh])",
+     15, "9:forbidden+win_proven", "", nullptr},
+    // Under standard Black's six on row 7 wins nothing: the game goes on, and the six, played
+    // instead of blocking White's four, lets White's five in.
+    {"ASixIsNoWinUnderStandard",
+     "(;GM[4]SZ[15]RU[standard];B[dh];W[ch];B[ih];W[dc];B[eh];W[ec];B[fh];W[fc];B[cc];W[kk];B[gh];W[gc];B[hh];W[hc])",
+     15, "13:lets_in+win_proven", "", "7,2"},
 };
 
 void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
@@ -123,7 +133,8 @@ TEST_P(ReviewMarks, GetTheirMarksAndNoOthers) {
         for (const std::string& words : says)
             EXPECT_TRUE(words.find("proof: ") != std::string::npos ||
                         words.find("the proof above") != std::string::npos ||
-                        words.find("five in a row") != std::string::npos)
+                        words.find("five in a row") != std::string::npos ||
+                        words.find("forbidden point: ") != std::string::npos)
                 << words;
         if (v.lets_in) {
             EXPECT_TRUE(review.facts.checks[i].alternative.has_value());
@@ -133,7 +144,7 @@ TEST_P(ReviewMarks, GetTheirMarksAndNoOthers) {
             EXPECT_NE(says[0].find("it searched every threat sequence"), std::string::npos) << says[0];
         }
         const ForcingLine line = explaining_line(game, review, i);
-        if (!made_five(game, i)) {
+        if (!made_five(game, i) && !lost_on_forbidden_point(game, i)) {
             EXPECT_FALSE(line.empty()) << "a mark without its line at move " << i + 1 - game.setup;
         }
         if (first && c.first_line_move != nullptr) {

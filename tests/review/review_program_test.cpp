@@ -1,6 +1,6 @@
 // The review as a program: its usage, the records it refuses (status 1, a reason naming the
-// game and the move, and no file written, not even in part), and a run that writes its files
-// with the same verdicts whatever the number of workers.
+// game and the move, and no file written, not even in part), a run that writes its files with
+// the same verdicts whatever the number of workers, and the rule from --rule or the record.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -71,10 +71,13 @@ TEST_F(ReviewProgram, UsageOnStdoutAndBadOptionsOnStderr) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: review ", 0), 0u) << help.out;
     for (const char* option :
-         {"--jobs", "--turn-ms", "--proof-nodes", "--proof-ms", "--json", "--out", "--svg", "--size"})
+         {"--jobs", "--turn-ms", "--proof-nodes", "--proof-ms", "--json", "--out", "--svg", "--size", "--rule"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--no-such-option"}, {"--jobs", "0"}, {"--size", "31"}, {"--turn-ms", "x"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--no-such-option"},
+                                                {"--jobs", "0"},
+                                                {"--size", "31"},
+                                                {"--turn-ms", "x"},
+                                                {"--rule", "caro"}}) {
         SCOPED_TRACE(bad.front());
         const Outcome r = review(bad);
         EXPECT_EQ(r.status, 2);
@@ -95,6 +98,10 @@ TEST_F(ReviewProgram, RefusesABadRecordAndWritesNothing) {
         {"after the end", "(;SZ[15];B[aa];W[oa];B[ab];W[ob];B[ac];W[oc];B[ad];W[od];B[ae];W[hh])",
          "review: game 1: move 10 (7,7, hh) comes after the game ended with a five at move 9\n"},
         {"size", "(;SZ[31];B[aa])", "review: game 1: board size SZ[31] is not 6 to 30\n"},
+        {"rule", "(;SZ[15]RU[caro];B[aa])",
+         "review: game 1: the record's rule RU[caro] is none the review knows (freestyle, standard, renju): --rule "
+         "says "
+         "which\n"},
         {"empty", "", "review: the input is empty: no game to review\n"},
         {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "review: not a text file: byte 0x1a at offset 6\n"},
     };
@@ -146,6 +153,47 @@ TEST_F(ReviewProgram, WritesItsFilesAndGivesTheSameVerdictsWithOneWorkerOrMany) 
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.rfind("game 1: Black ?, White ?; 15x15; no result, Black made five at move 9; 9 moves\n", 0), 0u)
         << text.out;
+}
+
+// Black's last move makes two open threes at once: under renju the move that lost, marked so
+// in the JSON and in the annotated record, which keeps the rule; under freestyle a move.
+TEST_F(ReviewProgram, JudgesEachGameByTheRuleOfTheOptionOrTheRecord) {
+    const std::string moves = ";B[fh];W[fi];B[gh];W[if];B[hf];W[gg];B[hg];W[oo];B[hh])";
+    const struct {
+        std::string record;
+        std::vector<std::string> args;
+        const char* rule;
+        bool forbidden;
+    } cases[] = {
+        {"(;GM[4]SZ[15]RU[renju]" + moves, {}, "renju", true},
+        {"(;GM[4]SZ[15]" + moves, {"--rule", "renju"}, "renju", true},
+        {"(;GM[4]SZ[15]RU[renju]" + moves, {"--rule", "freestyle"}, "freestyle", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record + (c.args.empty() ? "" : " " + c.args.back()));
+        const fs::path out = dir_ / "out.sgf";
+        std::vector<std::string> args = {"--json", "--jobs", "2", "--turn-ms", "20", "--out", out.string(), "-"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = review(args, c.record);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::json game = nlohmann::json::parse(r.out)["games"][0];
+        EXPECT_EQ(game["rule"], c.rule);
+        const nlohmann::json& last = game["moves"][8];
+        const bool marked = std::find(last["marks"].begin(), last["marks"].end(), "forbidden") != last["marks"].end();
+        EXPECT_EQ(marked, c.forbidden) << last.dump();
+        EXPECT_EQ(game["ending"], c.forbidden ? nlohmann::json("forbidden point: double three") : nlohmann::json());
+        std::ifstream in(out, std::ios::binary);
+        const std::string sgf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<sgf::GameRecord> read;
+        std::string error;
+        ASSERT_TRUE(sgf::read_games(sgf, read, error)) << error;
+        EXPECT_EQ(read[0].rule, c.rule);
+        const sgf::RecordMove& lost = read[0].moves.back();
+        const bool bad_move =
+            std::any_of(lost.markup.begin(), lost.markup.end(), [](const sgf::Markup& m) { return m.name == "BM"; });
+        EXPECT_EQ(bad_move, c.forbidden);
+        EXPECT_EQ(lost.comment.find("forbidden point: double three") != std::string::npos, c.forbidden) << lost.comment;
+    }
 }
 
 }  // namespace

@@ -129,12 +129,14 @@ protected:
     }
 
     // Every engine process (and helper) the stand-ins started has ended; at least `least` were seen.
+    // The runner has ended them by now or is about to (a second of grace, then a kill): the
+    // wait only has to outlast a loaded machine.
     void expect_no_engine_left(size_t least) const {
         size_t seen = 0;
         for (const auto& entry : fs::directory_iterator(pids_dir())) {
             const pid_t pid = std::stoi(entry.path().filename().string());
             ++seen;
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
             while (!quintet::test::process_gone(pid) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
             EXPECT_TRUE(quintet::test::process_gone(pid)) << "engine process " << pid << " outlived the runner";

@@ -100,11 +100,12 @@ TEST_F(SelfplayMatch, IdenticalEnginesRepeatTheirGamesAndTheSummarySaysSo) {
 }
 
 TEST_F(SelfplayMatch, TheSequentialTestStopsWhenItKnows) {
-    // The engine against a random mover wins every game: H1 (+50 Elo) within two dozen pairs.
-    RunOutput run = selfplay(with_engines({"--sprt", "0", "50", "--games", "200", "--turn-ms", "200", "--tolerance-ms",
-                                           "3000", "--concurrency", "4"},
-                                          QUINTET_ENGINE_PATH, stand_in("--play random --seed 3")),
-                             300);
+    // The greedy stand-in against a random mover wins every game (both are deterministic, so
+    // these are the same games every run): H1 (+50 Elo) within two dozen pairs.
+    RunOutput run =
+        selfplay(with_engines({"--sprt", "0", "50", "--games", "200", "--tolerance-ms", "5000", "--concurrency", "4"},
+                              stand_in("--seed 3"), stand_in("--play random --seed 3")),
+                 300);
     ASSERT_TRUE(run.finished) << run.out << run.err;
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("): H1 accepted (elo1)\n"), std::string::npos) << run.out;

@@ -2,7 +2,10 @@
 // give: wins by fours alone, by threes with the defender's counter-fours in the way, a win
 // that needs a broken three, lost positions, and positions that look won but are not because
 // a counter-four refutes the attack. Several come from games between engines and lie beyond
-// the engine's own threat search. Every proof is checked by the proof checker, and the length
+// the engine's own threat search. Under standard and renju: a win only because six is no win
+// for the defender, Black's attacks refuted because their point is forbidden, a White win
+// through a four whose block Black may not play, each beside the same stones under another
+// rule. Every proof is checked by the proof checker, and the length
 // of every win by fours alone is found again by a search of fours that shares no code with
 // the solver.
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "position/position.h"
+#include "position/rules.h"
 #include "protocol/settings.h"
 #include "protocol/turn_clock.h"
 #include "search/search_state.h"
@@ -25,27 +29,20 @@ namespace {
 
 // The shortest win by continuous fours (every attacker move makes a five-point; the defender
 // blocks it, or wins with a five of its own), found by trying every such move on a small board
-// of its own, with the positions already known not to win within a limit remembered.
+// of its own, with the positions already known not to win within a limit remembered. What
+// wins and what Black may not play under the rule it asks the rules module, as a referee does:
+// under renju a four whose five-point Black may not block wins as two do.
 struct FoursSearch {
     int n;
-    std::vector<int> cell;
-    std::set<std::pair<std::vector<int>, int>> no_win;  // (cells, plies left)
+    Rule rule;
+    std::vector<int8_t> cell;
+    std::set<std::pair<std::vector<int8_t>, int>> no_win;  // (cells, plies left)
 
-    int& at(int x, int y) { return cell[static_cast<size_t>(x * n + y)]; }
-    bool on(int x, int y) const { return x >= 0 && y >= 0 && x < n && y < n; }
-    bool five_point(int x, int y, int c) {
-        if (at(x, y) != 0) return false;
-        static const int steps[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
-        for (const auto& s : steps) {
-            int run = 1;
-            for (int sign = -1; sign <= 1; sign += 2)
-                for (int k = 1;
-                     on(x + sign * k * s[0], y + sign * k * s[1]) && at(x + sign * k * s[0], y + sign * k * s[1]) == c;
-                     ++k)
-                    ++run;
-            if (run >= 5) return true;
-        }
-        return false;
+    int8_t& at(int x, int y) { return cell[static_cast<size_t>(x * n + y)]; }
+    StoneGrid grid() const { return StoneGrid{cell.data(), n, n}; }
+    bool five_point(int x, int y, int c) const { return wins_at(grid(), rule, x, y, c); }
+    bool forbidden(int x, int y, int c) const {
+        return c == 1 && forbidden_kind(grid(), rule, x, y) != Forbidden::None;
     }
     std::vector<std::pair<int, int>> five_points(int c) {
         std::vector<std::pair<int, int>> out;
@@ -66,13 +63,14 @@ struct FoursSearch {
         for (int x = 0; x < n; ++x)
             for (int y = 0; y < n; ++y) {
                 if (at(x, y) != 0 || (threats.size() == 1 && threats[0] != std::pair{x, y})) continue;
-                at(x, y) = a;
+                if (forbidden(x, y, a)) continue;
+                at(x, y) = static_cast<int8_t>(a);
                 const std::vector<std::pair<int, int>> fives = five_points(a);
                 int plies = 0;
-                if (fives.size() >= 2) {
+                if (fives.size() >= 2 || (fives.size() == 1 && forbidden(fives[0].first, fives[0].second, -a))) {
                     plies = 3;
                 } else if (fives.size() == 1) {
-                    at(fives[0].first, fives[0].second) = -a;
+                    at(fives[0].first, fives[0].second) = static_cast<int8_t>(-a);
                     const int rest = shortest(a, (best == 0 ? limit : best - 2) - 2);
                     at(fives[0].first, fives[0].second) = 0;
                     plies = rest == 0 ? 0 : rest + 2;
@@ -85,9 +83,9 @@ struct FoursSearch {
     }
 };
 
-int fours_win(const SolvePosition& p, int limit) {
-    FoursSearch s{p.size, std::vector<int>(static_cast<size_t>(p.size * p.size), 0), {}};
-    for (const Stone& st : p.stones) s.at(st.x, st.y) = st.colour;
+int fours_win(const SolvePosition& p, int limit, Rule rule) {
+    FoursSearch s{p.size, rule, std::vector<int8_t>(static_cast<size_t>(p.size * p.size), 0), {}};
+    for (const Stone& st : p.stones) s.at(st.x, st.y) = static_cast<int8_t>(st.colour);
     return s.shortest(p.to_move, limit);
 }
 
@@ -129,6 +127,7 @@ struct KnownCase {
     bool counter_fours;  // the defender's counter-fours are among the replies the proof answers
     const char* first;   // the first move of the win, when only one wins that fast ("" otherwise)
     Engine engine;       // what the engine's own threat search makes of it (game positions only)
+    Rule rule = Rule::Freestyle;
 };
 
 const KnownCase Cases[] = {
@@ -185,6 +184,41 @@ const KnownCase Cases[] = {
     {"AFourAndAThreeWithoutTheCounterFour",
      [] { return test::stones(15, "1,1 2,1 3,1 4,1 5,2 6,3", "0,1 6,1 7,1 14,14", -1); }, Verdict::Loss, 4, 0, false,
      "", Engine::NotAsked},
+    // Under the other rules. Black's open three makes an open four at once: under standard
+    // White's "four" on the edge completes only to six, so it is no threat and Black wins ...
+    {"SixIsNoWinForTheDefender", [] { return test::stones(15, "5,7 6,7 7,7 8,14", "9,14 10,14 11,14 12,14 14,14", 1); },
+     Verdict::Win, 3, 3, false, "", Engine::NotAsked, Rule::Standard},
+    // ... while under freestyle (and under renju, for White) the six wins and Black must block it.
+    {"SixIsAWinUnderFreestyle", [] { return test::stones(15, "5,7 6,7 7,7 8,14", "9,14 10,14 11,14 12,14 14,14", 1); },
+     Verdict::Unknown, 0, 0, false, "", Engine::NotAsked},
+    {"WhitesSixWinsUnderRenju", [] { return test::stones(15, "5,7 6,7 7,7 8,14", "9,14 10,14 11,14 12,14 14,14", -1); },
+     Verdict::Win, 1, 1, false, "13,14", Engine::NotAsked, Rule::Renju},
+    // Two closed threes cross on 7,7: under standard one stone makes two fours and wins ...
+    {"TwoFoursAtOnceUnderStandard",
+     [] { return test::stones(15, "4,7 5,7 6,7 7,4 7,5 7,6", "3,7 7,3 5,6 8,5 5,8 6,5", 1); }, Verdict::Win, 3, 3,
+     false, "7,7", Engine::NotAsked, Rule::Standard},
+    // ... but under renju that point is a double four, which Black may not play, and nothing
+    // else wins.
+    {"AFourPointForbiddenToBlack",
+     [] { return test::stones(15, "4,7 5,7 6,7 7,4 7,5 7,6", "3,7 7,3 5,6 8,5 5,8 6,5", 1); }, Verdict::Unknown, 0, 0,
+     false, "", Engine::NotAsked, Rule::Renju},
+    // Two open twos meet on 7,7: under standard Black makes two open threes there and wins ...
+    {"TwoThreesAtOnceUnderStandard", [] { return test::stones(15, "5,7 6,7 7,5 7,6", "5,8 8,5 6,6 14,14", 1); },
+     Verdict::Win, 5, 0, false, "7,7", Engine::NotAsked, Rule::Standard},
+    // ... but under renju that point is a double three, which Black may not play.
+    {"AThreePointForbiddenToBlack", [] { return test::stones(15, "5,7 6,7 7,5 7,6", "5,8 8,5 6,6 14,14", 1); },
+     Verdict::Unknown, 0, 0, false, "", Engine::NotAsked, Rule::Renju},
+    // A four and a three at once are allowed: Black wins so under renju too.
+    {"AFourAndAThreeUnderRenju", [] { return test::stones(15, "4,7 5,7 6,7 7,5 7,6", "3,7 0,0 14,14 0,14 14,0", 1); },
+     Verdict::Win, 5, 5, false, "7,7", Engine::NotAsked, Rule::Renju},
+    // White's closed three points at 7,7, where Black would make two open threes. Under renju
+    // White's stone on 6,6 makes a four whose only five-point is that double three: Black may
+    // not block it ...
+    {"AWhiteFourBlackMayNotBlock", [] { return test::stones(15, "5,7 6,7 7,5 7,6 11,11", "8,8 9,9 10,10 0,14", -1); },
+     Verdict::Win, 3, 3, false, "6,6", Engine::NotAsked, Rule::Renju},
+    // ... while under freestyle Black blocks on 7,7 with its two threes, and White is lost.
+    {"ABlockThatMakesTwoThrees", [] { return test::stones(15, "5,7 6,7 7,5 7,6 11,11", "8,8 9,9 10,10 0,14", -1); },
+     Verdict::Loss, 10, 0, true, "", Engine::NotAsked},
 };
 
 void PrintTo(const KnownCase& c, std::ostream* os) { *os << c.name; }
@@ -194,9 +228,9 @@ class KnownWins : public testing::TestWithParam<KnownCase> {};
 TEST_P(KnownWins, GetTheirVerdictAndLength) {
     const KnownCase& c = GetParam();
     const SolvePosition position = c.position();
-    const SolveResult r = test::solved(position);
+    const SolveResult r = test::solved(position, test::generous_budget(), c.rule);
     ASSERT_EQ(verdict_name(r.verdict), std::string(verdict_name(c.verdict))) << r.why;
-    test::expect_proof_holds(position, r);
+    test::expect_proof_holds(position, r, c.rule);
     if (c.verdict == Verdict::Unknown) {
         // Not cut by the budget: every threat sequence was searched.
         EXPECT_EQ(r.why.find("budget"), std::string::npos) << r.why;
@@ -210,7 +244,7 @@ TEST_P(KnownWins, GetTheirVerdictAndLength) {
     if (r.verdict == Verdict::Loss) collect_kinds(r.if_passed, attack, defence);
     EXPECT_EQ(has(defence, "four"), c.counter_fours);
     if (r.verdict == Verdict::Win) {
-        EXPECT_EQ(fours_win(position, c.plies), c.fours);
+        EXPECT_EQ(fours_win(position, c.plies, c.rule), c.fours);
     }
     if (c.first[0] != '\0') {
         EXPECT_EQ(std::to_string(r.win.x) + "," + std::to_string(r.win.y), c.first);

@@ -1,7 +1,9 @@
 // The proof checker refuses proofs with a fault in them: each case spoils a proof the solver
 // wrote (a counter-four left unanswered, a leaf that is no five, a move on a stone, a length
 // that is not the proof's, a loss without the refutation of a move that matters, a proof
-// replayed where the defender can make five) and names what the checker must say.
+// replayed where the defender can make five; under the other rules a six taken for a five, a
+// forbidden point played or listed as Black's reply, a block left out that only the renju rule
+// forbids) and names what the checker must say.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,6 +26,16 @@ SolvePosition threes_against_a_counter_four() { return test::stones(15, "5,7 6,7
 SolvePosition four_and_three_against_white() {
     return test::stones(15, "1,1 2,1 3,1 4,1 5,2 6,3", "0,1 6,1 7,1 14,14", -1);
 }
+// Black makes five or more on 7,7 (six under freestyle: a win there, none under standard).
+SolvePosition a_six_to_make() {
+    return test::stones(15, "4,7 5,7 6,7 8,7 9,7 0,0", "0,14 14,14 14,0 2,12 5,12 10,2", 1);
+}
+// Two open twos of Black's meet on 7,7: two open threes at once, a double three under renju.
+SolvePosition two_threes_to_make() { return test::stones(15, "5,7 6,7 7,5 7,6", "5,8 8,5 6,6 14,14", 1); }
+// White's stone on 6,6 makes a four whose only five-point, 7,7, is Black's double three.
+SolvePosition a_four_black_may_not_block() {
+    return test::stones(15, "5,7 6,7 7,5 7,6 11,11", "8,8 9,9 10,10 0,14", -1);
+}
 
 json& deepest_leaf(json& a) {
     if (!a.contains("defences")) return a;
@@ -34,7 +46,8 @@ struct SpoiltCase {
     const char* name;
     SolvePosition (*position)();
     std::function<void(json&, SolvePosition&)> spoil;
-    const char* says;  // a part of the checker's reason
+    const char* says;             // a part of the checker's reason
+    Rule rule = Rule::Freestyle;  // the rule the proof is made under
 };
 
 const SpoiltCase Cases[] = {
@@ -64,6 +77,24 @@ const SpoiltCase Cases[] = {
      [](json& r, SolvePosition&) { r["refutations"] = json::array(); }, "the opponent's win does not hold"},
     {"AWinForTheOtherSide", threes_against_a_counter_four, [](json& r, SolvePosition&) { r["to_move"] = "W"; },
      "the other side to move"},
+    // A six is a five under freestyle, no win under standard.
+    {"ASixTakenForAFive", a_six_to_make, [](json& r, SolvePosition&) { r["rule"] = "standard"; }, "is not answered"},
+    // Two threes at once win under standard; under renju that point is forbidden to Black.
+    {"AForbiddenPointPlayed", two_threes_to_make, [](json& r, SolvePosition&) { r["rule"] = "renju"; },
+     "the move 7,7 is a forbidden point for Black", Rule::Standard},
+    // Black's only block is forbidden under renju; under freestyle the proof leaves it out.
+    {"ABlockOnlyTheRuleForbids", a_four_black_may_not_block, [](json& r, SolvePosition&) { r["rule"] = "freestyle"; },
+     "the reply 7,7 is not answered", Rule::Renju},
+    // The reply the proof shows there moved onto the forbidden block itself.
+    {"AForbiddenReplyListed", a_four_black_may_not_block,
+     [](json& r, SolvePosition&) {
+         json& reply = r["proof"]["defences"][0];
+         reply["x"] = 7;
+         reply["y"] = 7;
+     },
+     "the reply 7,7 is a forbidden point, which Black may not play", Rule::Renju},
+    {"ANameNoRuleHas", threes_against_a_counter_four, [](json& r, SolvePosition&) { r["rule"] = "caro"; },
+     "names no rule"},
 };
 
 void PrintTo(const SpoiltCase& c, std::ostream* os) { *os << c.name; }
@@ -73,9 +104,9 @@ class SpoiltProofs : public testing::TestWithParam<SpoiltCase> {};
 TEST_P(SpoiltProofs, AreRefusedWithTheirFault) {
     const SpoiltCase& c = GetParam();
     SolvePosition p = c.position();
-    const SolveResult r = test::solved(p);
+    const SolveResult r = test::solved(p, test::generous_budget(), c.rule);
     ASSERT_NE(r.verdict, Verdict::Unknown);
-    json document = json::parse(result_json(p, Rule::Freestyle, SolveBudget{}, r).dump());
+    json document = json::parse(result_json(p, c.rule, SolveBudget{}, r).dump());
     const auto check = [&] {
         std::vector<proof_check::CheckStone> board;
         for (const Stone& s : p.stones) board.push_back(proof_check::CheckStone{s.x, s.y, s.colour});

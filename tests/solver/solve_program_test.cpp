@@ -1,6 +1,6 @@
 // solve as a program: its usage, the options and positions it refuses (status 2 and 1, one
-// line on standard error), the rules it does not solve yet, and its JSON, which reads back and
-// whose proof the checker replays, from a move list, a drawing and an SGF record.
+// line on standard error), the rule from --rule or the record, and its JSON, which reads back
+// and whose proof the checker replays, from a move list, a drawing and an SGF record.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,12 +67,12 @@ TEST(SolveProgram, RefusesWhatItCannotSolve) {
         std::vector<std::string> args;
         std::string input, says;
     } cases[] = {
+        {{},
+         "(;GM[4]SZ[15]RU[caro];B[hh];W[aa])",
+         "solve: the record's rule RU[caro] is none the solver knows: --rule says which\n"},
         {{"--rule", "renju"},
-         OpenThreeMoves,
-         "solve: the solver proves wins under freestyle only so far, not under renju\n"},
-        {{"--rule", "standard"},
-         OpenThreeMoves,
-         "solve: the solver proves wins under freestyle only so far, not under standard\n"},
+         "7,7 0,0 7,8 0,1 7,9 0,2 7,10 0,3 7,11",
+         "solve: the game is over: there is a five on the board\n"},
         {{}, "7,7 7,7", "solve: stone 2 (7,7) is off the board or on a stone\n"},
         {{}, "7,7 0,0 7,8 0,1 7,9 0,2 7,10 0,3 7,11", "solve: the game is over: there is a five on the board\n"},
         {{"--at", "9"}, OpenThreeMoves, "solve: the record has 6 moves, not 9\n"},
@@ -123,6 +123,41 @@ TEST(SolveProgram, WritesJsonWhoseProofHoldsFromEveryKindOfInput) {
     expect_checked_loss(run_solve({"--json"}, drawing));
     // An SGF record that starts with a UTF-8 byte-order mark is read as SGF.
     expect_checked_loss(run_solve({"--json"}, sgf + ")"));
+}
+
+// Black's open three, and White's four on the edge that completes only to six: under standard
+// no threat, so Black wins in three; under freestyle Black must block it first. Setup stones,
+// Black to move.
+const std::string SixOnTheEdgeStones = "PL[B]AB[fh][gh][hh][io][aa]AW[jo][ko][lo][mo][oo])";
+const std::string SixOnTheEdge = "(;GM[4]SZ[15]RU[standard]" + SixOnTheEdgeStones;
+const std::string SixOnTheEdgeNoRule = "(;GM[4]SZ[15]" + SixOnTheEdgeStones;
+
+TEST(SolveProgram, SolvesByTheRuleOfTheOptionElseOfTheRecord) {
+    const struct {
+        std::vector<std::string> args;
+        std::string record, rule, verdict;
+    } cases[] = {
+        {{"--json"}, SixOnTheEdge, "standard", "win"},
+        {{"--json", "--rule", "freestyle"}, SixOnTheEdge, "freestyle", "unknown"},
+        {{"--json"}, SixOnTheEdgeNoRule, "freestyle", "unknown"},
+        {{"--json", "--rule", "standard"}, SixOnTheEdgeNoRule, "standard", "win"},
+        // The same six under standard is on the board and wins nothing: a position to solve.
+        {{"--json", "--rule", "standard"}, "7,7 0,0 7,8 14,0 7,9 0,14 7,10 14,14 7,11 1,5 7,12", "standard", "unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record + " " + c.args.back());
+        const Outcome r = run_solve(c.args, c.record);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::json doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["rule"], c.rule);
+        EXPECT_EQ(doc["verdict"], c.verdict);
+    }
+    // The win is the one the rule makes, and its proof holds by that rule.
+    const Outcome win = run_solve({"--json", "--check"}, SixOnTheEdge);
+    ASSERT_EQ(win.status, 0) << win.err;
+    const nlohmann::json doc = nlohmann::json::parse(win.out);
+    EXPECT_EQ(doc["plies"], 3);
+    EXPECT_NE(doc.value("check", "").find("it holds"), std::string::npos) << doc.dump();
 }
 
 TEST(SolveProgram, SaysInWordsWhatItFoundAndWhetherTheCheckerAgrees) {

@@ -60,17 +60,16 @@ SolveBudget generous_budget() {
     return b;
 }
 
-SolveResult solved(const SolvePosition& position, const SolveBudget& budget) {
+SolveResult solved(const SolvePosition& position, const SolveBudget& budget, Rule rule) {
     static Solver solver;
     SolveResult r;
     std::string error;
-    EXPECT_TRUE(solve(solver, position, Rule::Freestyle, budget, r, error)) << error;
+    EXPECT_TRUE(solve(solver, position, rule, budget, r, error)) << error;
     return r;
 }
 
-void expect_proof_holds(const SolvePosition& position, const SolveResult& result) {
-    const nlohmann::json document =
-        nlohmann::json::parse(result_json(position, Rule::Freestyle, SolveBudget{}, result).dump());
+void expect_proof_holds(const SolvePosition& position, const SolveResult& result, Rule rule) {
+    const nlohmann::json document = nlohmann::json::parse(result_json(position, rule, SolveBudget{}, result).dump());
     SolveResult back;
     std::string error;
     ASSERT_TRUE(result_from_json(document, back, error)) << error;

@@ -18,9 +18,10 @@ SolvePosition from_game_file(const char* path, int at);
 // A budget under which every position of the tests is solved many times over.
 SolveBudget generous_budget();
 
-SolveResult solved(const SolvePosition& position, const SolveBudget& budget = generous_budget());
+SolveResult solved(const SolvePosition& position, const SolveBudget& budget = generous_budget(),
+                   Rule rule = Rule::Freestyle);
 
 // The result as JSON, read back the same, and its proof replayed by the proof checker.
-void expect_proof_holds(const SolvePosition& position, const SolveResult& result);
+void expect_proof_holds(const SolvePosition& position, const SolveResult& result, Rule rule = Rule::Freestyle);
 
 }  // namespace quintet::solver::test

@@ -1,6 +1,8 @@
 // The solver's board: what one more stone does on each point, for shapes whose answer is
-// known (read off the line by hand), and kept exact through moves and take-backs (compared
-// with a board built afresh from the same stones).
+// known (read off the line by hand), under freestyle and where only exactly five wins, and kept
+// exact through moves and take-backs under each rule (compared with a board built afresh from
+// the same stones); under renju, its quick answer that a point cannot be forbidden to Black
+// never contradicts the rules module.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "renju_points.h"
 #include "threat_board.h"
 
 namespace quintet::solver {
@@ -33,6 +36,7 @@ struct ShapeCase {
     // has a five-point, where nothing reads them.
     const char* fours;
     const char* doubles;
+    Rule rule = Rule::Freestyle;
 };
 
 const ShapeCase Shapes[] = {
@@ -46,6 +50,12 @@ const ShapeCase Shapes[] = {
     {"OpenFour", ".XXXX.", 4, "4,7 9,7", nullptr, nullptr},
     {"BrokenFour", "OXX.XX", 4, "7,7", nullptr, nullptr},
     {"SixWithAGap", "XXX.XX", 4, "7,7", nullptr, nullptr},
+    // Where only exactly five wins, the gap makes six: no five-point, and the fours are those
+    // that make exactly five, on the far side.
+    {"SixWithAGapIsNoFiveUnderStandard", "XXX.XX", 4, "", "2,7 3,7", "", Rule::Standard},
+    {"SixWithAGapIsNoFiveForBlackUnderRenju", "XXX.XX", 4, "", "2,7 3,7", "", Rule::Renju},
+    {"FourWithAStoneBeyondUnderStandard", "XXXX.X", 4, "3,7", nullptr, nullptr, Rule::Standard},
+    {"OpenFourUnderStandard", ".XXXX.", 4, "4,7 9,7", nullptr, nullptr, Rule::Standard},
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
@@ -55,7 +65,7 @@ class ThreatBoardShapes : public testing::TestWithParam<ShapeCase> {};
 TEST_P(ThreatBoardShapes, KnowWhatOneMoreStoneDoes) {
     const ShapeCase& c = GetParam();
     ThreatBoard b;
-    reset_board(b, 15);
+    reset_board(b, 15, c.rule);
     for (int i = 0; c.row[i] != '\0'; ++i)
         if (c.row[i] != '.') place(b, c.from + i, 7, c.row[i] == 'X' ? 1 : -1);
     const ColourThreats& black = threats_of(b, 1);
@@ -71,13 +81,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, ThreatBoardShapes, testing::ValuesIn(Shapes),
                          [](const testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
 
 // Stones played and taken back at random, near each other; after every step both colours'
-// points are as on a board that got the same stones at once.
-TEST(ThreatBoard, StaysExactThroughMovesAndTakeBacks) {
+// points are as on a board that got the same stones at once. Under renju, every point the
+// rules module forbids to Black is one the board says may be forbidden.
+class ThreatBoardRules : public testing::TestWithParam<Rule> {};
+
+TEST_P(ThreatBoardRules, StayExactThroughMovesAndTakeBacks) {
+    const Rule rule = GetParam();
+    int forbidden_seen = 0;
     for (const int size : {7, 15, 30}) {
         SCOPED_TRACE(size);
         std::mt19937 random(static_cast<unsigned>(size));
         ThreatBoard b, fresh;
-        reset_board(b, size);
+        reset_board(b, size, rule);
         std::uniform_int_distribution<int> any(0, size - 1), coin(0, 3);
         for (int step = 0; step < 600; ++step) {
             if (b.pos->move_count > 0 && coin(random) == 0) {
@@ -92,7 +107,7 @@ TEST(ThreatBoard, StaysExactThroughMovesAndTakeBacks) {
                 if (stone_at(b, x, y) != 0) continue;
                 play(b, x, y);
             }
-            reset_board(fresh, size);
+            reset_board(fresh, size, rule);
             for (int x = 0; x < size; ++x)
                 for (int y = 0; y < size; ++y)
                     if (stone_at(b, x, y) != 0) place(fresh, x, y, stone_at(b, x, y));
@@ -105,9 +120,33 @@ TEST(ThreatBoard, StaysExactThroughMovesAndTakeBacks) {
                 ASSERT_EQ(cells_text(got.threes), cells_text(want.threes)) << step;
                 ASSERT_EQ(got.five_count, want.five_count) << step;
             }
+            if (rule != Rule::Renju) continue;
+            const StoneGrid grid = engine_grid(&b.pos->cells[0][0], BoardStride, size);
+            for (const ForbiddenPoint& f : forbidden_points(grid, rule)) {
+                ++forbidden_seen;
+                ASSERT_TRUE(black_may_be_forbidden(b, cell_of(f.x, f.y)))
+                    << f.x << "," << f.y << " is forbidden (" << forbidden_name(f.kind) << ") at step " << step;
+            }
+            // And a point the board says no White stone can make forbidden stays allowed with
+            // one more White stone anywhere.
+            if (size != 7 || step % 10 != 0) continue;
+            for (int c = 0; c < BoardCells; ++c) {
+                if (cell_x(c) >= size || cell_y(c) >= size || stone_at(b, cell_x(c), cell_y(c)) != 0) continue;
+                if (black_forbidden(b, c) || black_point_may_turn_forbidden(b, c)) continue;
+                for (int w = 0; w < BoardCells; ++w)
+                    if (w != c && cell_x(w) < size && cell_y(w) < size && stone_at(b, cell_x(w), cell_y(w)) == 0)
+                        ASSERT_FALSE(black_forbidden_with_white(b, c, w))
+                            << cell_x(c) << "," << cell_y(c) << " with White on " << cell_x(w) << "," << cell_y(w);
+            }
         }
     }
+    if (rule == Rule::Renju) {
+        EXPECT_GT(forbidden_seen, 0) << "the stones never made a forbidden point";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, ThreatBoardRules, testing::Values(Rule::Freestyle, Rule::Standard, Rule::Renju),
+                         [](const testing::TestParamInfo<Rule>& param) { return std::string(rule_name(param.param)); });
 
 }  // namespace
 }  // namespace quintet::solver

@@ -44,17 +44,74 @@ def new_driver(chromium, chromedriver, profile, logs=("browser",)):
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     options.set_capability("goog:loggingPrefs", {log: "ALL" for log in logs})
-    return webdriver.Chrome(service=Service(chromedriver), options=options)
+    driver = webdriver.Chrome(service=Service(chromedriver), options=options)
+    driver.set_script_timeout(STEP_S)  # the scripts that wait in the page (Selenium's default is 30 s)
+    return driver
 
 
-def wait_until(what, seconds, why, step=0.03):
+# How long one step of a page (an answer from its server or its engine, a reload) may take on a
+# loaded machine. The waits end as soon as the step is done; this only bounds a step that hangs.
+STEP_S = 60
+
+
+def wait_until(what, seconds, why, step=0.03, seen=None):
+    """Waits until what() is true and returns its value. When the deadline passes, the test fails
+    and says what it waited for and what it saw last: seen() when given, else what() returned."""
     deadline = time.time() + seconds
-    while time.time() < deadline:
+    while True:
         value = what()
         if value:
             return value
+        if time.time() >= deadline:
+            break
         time.sleep(step)
-    fail("timed out: " + why)
+    fail(f"timed out after {seconds:.0f} s waiting for {why}; last seen: {seen() if seen else repr(value)}")
+
+
+def page_state(d):
+    """The game as the page shows it, in words for a failure: its id and version, the stones,
+    whose turn, the result, the status line and any error shown."""
+    try:
+        shown = d.execute_script(
+            "const g = typeof game === 'undefined' ? null : game;"
+            "const text = (id) => { const e = document.getElementById(id);"
+            "  return e && e.offsetParent !== null ? e.textContent.trim().slice(0, 160) : ''; };"
+            "return [typeof gameId === 'undefined' ? null : gameId, g && g.version, g && g.moves.length,"
+            "  g && g.thinking, g && g.over, g && g.result, text('status'), text('error')];")
+    except Exception as e:  # a page on its way out, or gone
+        return f"no page to read ({e.__class__.__name__})"
+    gid, version, moves, thinking, over, result, status, error = shown
+    return (f"game {gid} version {version}, {moves} stones, thinking {thinking!r}, over {over}, "
+            f"result {result!r}, status {status!r}, error {error!r}")
+
+
+def wait_page(d, what, seconds, why):
+    """wait_until for a state of the page: a failure shows the page's game as it was last seen. A
+    page that is being replaced (a reload) reads as not there yet."""
+    def quietly():
+        try:
+            return what()
+        except Exception:  # selenium's errors of a page on its way out
+            return None
+    return wait_until(quietly, seconds, why, seen=lambda: page_state(d))
+
+
+def watch_for(d, selector):
+    """From now on the page notes each element matching selector that it draws, however briefly it
+    stays (the page redraws its board at every poll): seen_drawn(d, selector) tells."""
+    d.execute_script(
+        "const sel = arguments[0];"
+        "window.quintetDrawn = window.quintetDrawn || {};"
+        "window.quintetDrawn[sel] = document.querySelector(sel) !== null;"
+        "new MutationObserver((records, observer) => {"
+        "  for (const r of records) for (const n of r.addedNodes)"
+        "    if (n.nodeType === 1 && (n.matches(sel) || n.querySelector(sel))) {"
+        "      window.quintetDrawn[sel] = true; observer.disconnect(); return; }"
+        "}).observe(document.body, { childList: true, subtree: true });", selector)
+
+
+def seen_drawn(d, selector):
+    return d.execute_script("return !!(window.quintetDrawn && window.quintetDrawn[arguments[0]]);", selector)
 
 
 def set_viewport(d, w, h, phone=False, touch=None):
@@ -98,6 +155,14 @@ def click_point(d, x, y):
     d.find_element(By.CSS_SELECTOR, f'#hits rect[data-x="{x}"][data-y="{y}"]').click()
 
 
+def opening_stones(moves):
+    """How many of the game's first moves are the opening's; None when an opening stone comes after
+    another move."""
+    by = [m["by"] for m in moves]
+    opened = next((i for i, b in enumerate(by) if b != "opening"), len(by))
+    return None if "opening" in by[opened:] else opened
+
+
 def person_to_move(d):
     g = state(d)
     return g is not None and not g["thinking"] and (g["over"] or len(g["moves"]) % 2 == 0)
@@ -113,7 +178,7 @@ def press_new_game(d, black, white, ms, opening="none"):
     Select(d.find_element(By.ID, "opening")).select_by_value(opening)
     old = d.execute_script("return gameId;")
     d.find_element(By.ID, "new-game").click()
-    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "a new game")
+    wait_page(d, lambda: d.execute_script("return gameId;") not in (None, old), STEP_S, "a new game")
     return old
 
 

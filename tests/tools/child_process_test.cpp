@@ -42,6 +42,10 @@ std::vector<std::string> all_lines(ChildProcess& child) {
     return lines;
 }
 
+// A killed process is gone as soon as the kernel has ended it; the wait for that only has
+// to outlast a loaded machine.
+constexpr std::chrono::milliseconds GoneMs = 30000ms;
+
 bool gone_within(pid_t pid, std::chrono::milliseconds limit) {
     const auto deadline = after(limit);
     while (!test::process_gone(pid)) {
@@ -107,7 +111,7 @@ TEST(ChildProcess, TellsHowAChildEndedWithoutReapingIt) {
         EXPECT_FALSE(test::process_gone(sleeper));
         kill_child(child);
         EXPECT_TRUE(child.reaped);
-        EXPECT_TRUE(gone_within(sleeper, 2000ms)) << "what the child started still runs";
+        EXPECT_TRUE(gone_within(sleeper, GoneMs)) << "what the child started still runs";
     }
     // Before the exit, nothing to tell.
     ChildProcess running;
@@ -301,7 +305,8 @@ TEST(ChildProcess, WriteGivesUpAtTheDeadlineWhenTheChildDoesNotRead) {
     const auto started = ChildClock::now();
     EXPECT_FALSE(write_to_child(child, std::string(1 << 20, 'z'), after(300ms)));
     EXPECT_GE(elapsed_ms(started), 300);
-    EXPECT_LT(elapsed_ms(started), 3000);
+    // Not at the deadline on a loaded machine, but long before the child's 30 s are up.
+    EXPECT_LT(elapsed_ms(started), 20000);
 }
 
 TEST(ChildProcess, ReadGivesUpAtTheDeadlineWhenTheChildIsSilent) {
@@ -311,7 +316,7 @@ TEST(ChildProcess, ReadGivesUpAtTheDeadlineWhenTheChildIsSilent) {
     std::string line;
     EXPECT_EQ(read_child_line(child, line, after(300ms)), ChildRead::Timeout);
     EXPECT_GE(elapsed_ms(started), 300);
-    EXPECT_LT(elapsed_ms(started), 3000);
+    EXPECT_LT(elapsed_ms(started), 20000);
     EXPECT_FALSE(wait_for_child(child, after(100ms)));
     EXPECT_FALSE(child.reaped);
 }
@@ -390,7 +395,9 @@ TEST(ChildProcess, StopEndsChildrenTogetherWithWhatTheyStarted) {
         {"ignores END and its input", "trap '' TERM HUP; while :; do sleep 1; done", {false, -1, SIGKILL}},
         {"reads its input to the end, then hangs", "cat > /dev/null; while :; do sleep 1; done", {false, -1, SIGKILL}},
     };
-    constexpr int GraceMs = 500;
+    // Two children hang: a grace given to each in turn would take twice as long, so the grace
+    // is long beside what a loaded machine adds to the stop.
+    constexpr int GraceMs = 2000;
     std::vector<ChildProcess> children(std::size(cases));
     std::vector<pid_t> started(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -411,7 +418,7 @@ TEST(ChildProcess, StopEndsChildrenTogetherWithWhatTheyStarted) {
         EXPECT_EQ(children[i].exit_status.exited, cases[i].expected.exited);
         EXPECT_EQ(children[i].exit_status.code, cases[i].expected.code);
         EXPECT_EQ(children[i].exit_status.signal, cases[i].expected.signal);
-        EXPECT_TRUE(gone_within(started[i], 2000ms)) << "what the child started still runs";
+        EXPECT_TRUE(gone_within(started[i], GoneMs)) << "what the child started still runs";
     }
 }
 
@@ -431,7 +438,7 @@ TEST(ChildProcess, ARecordKillsAndReapsItsChildWhenItGoesAwayOrStartsAnother) {
     }
     EXPECT_EQ(waitpid(second, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-    EXPECT_TRUE(gone_within(grandchild, 2000ms));
+    EXPECT_TRUE(gone_within(grandchild, GoneMs));
 }
 
 TEST(ChildProcess, AMovedRecordKeepsTheChildRunning) {

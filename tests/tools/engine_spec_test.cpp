@@ -1,6 +1,7 @@
 // An engine's fields as --engine and --each give them: commands with quotes, backslashes and
 // paths with spaces, every setting, and each mistake named with its field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,7 @@ TEST(EngineSpec, CommandLinesKeepTheSpacesTheyQuote) {
     EXPECT_EQ(error, "a quote (\") is not closed");
 
     // A whole text that names a program, spaces and all, is that program.
-    const auto dir = std::filesystem::temp_directory_path() / "engine spec test";
+    const auto dir = std::filesystem::temp_directory_path() / ("engine spec test " + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto program = dir / "my engine";
     std::ofstream(program) << "#!/bin/sh\n";

@@ -153,11 +153,13 @@ TEST(BrainLoopInfo, RuleHoldsUntilChanged) {
 }
 
 // With show_detail on, a searched move is preceded by one MESSAGE line per
-// iteration; an unsearched one (the empty board) by none.
+// iteration; an unsearched one (the empty board) by none. No search reaches the
+// clock, so the last iteration is a whole one, also on a loaded machine.
 TEST(BrainLoopInfo, ShowDetailWritesMessagesBeforeSearchedMovesOnly) {
     test::fresh_engine_state();
     auto loop = std::make_unique<BrainLoop>();
-    const std::string out = run(*loop, "INFO show_detail 1\nINFO timeout_turn 30000\nBEGIN\nTURN 7,9\n");
+    const std::string out =
+        run(*loop, "INFO show_detail 1\nINFO timeout_turn 600170\nINFO time_left 1000000000\nBEGIN\nTURN 7,9\n");
     ASSERT_EQ(out.rfind("7,7\nMESSAGE depth 2 score ", 0), 0u) << out;
     const size_t last = out.rfind("MESSAGE depth ");
     const size_t move = out.find('\n', last) + 1;

@@ -195,12 +195,14 @@ TEST(TurnDriver, CutBudgetIsRestoredOnTheNextRoomyTurn) {
     EXPECT_EQ(settings.live.max_depth, 8);
 }
 
-// The deepening stops after the max_depth iteration, however much time is left.
+// The deepening stops after the max_depth iteration, however much time is left (here more
+// than any search takes, so that the clock never ends one first).
 TEST(TurnDriver, LastIterationIsMaxDepth) {
     for (const int32_t max_depth : {2, 3, 4}) {
         SCOPED_TRACE(max_depth);
         test::fresh_engine_state();
-        set_turn_timeout(3170);
+        set_turn_timeout(600170);
+        settings.time_left_ms = 1000000000;
         // Past 15 stones the turn keeps the baseline's max_depth.
         settings.baseline.max_depth = max_depth;
         Position pos;

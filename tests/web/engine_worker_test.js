@@ -34,6 +34,10 @@ if (fs.readFileSync(workerFile, 'utf8').trimEnd() !== workerText.trimEnd()) {
 // The worker sends this before anything else; the native engine gets it too, so that both
 // search under the same memory limit.
 const BrowserLimit = 'INFO max_memory 134217728\n';
+// Every session starts with a clock that no search reaches (ten minutes a move, a match clock
+// of days): each search ends at its last depth, so the native engine and the worker play the
+// same moves however busy the machine is.
+const RoomyClock = 'INFO timeout_turn 600170\nINFO time_left 1000000000\n';
 
 const fullSix = [];
 for (let x = 0; x < 6; x++) {
@@ -47,16 +51,16 @@ const fullSixBlock = 'BOARD\n' + blacks.flatMap((b, i) => [b, whites[i]]).map((s
 const Sessions = [
   {
     name: 'a game: opening, replies, ABOUT, another size, take-back',
-    text: 'START 15\nBEGIN\nTURN 7,8\nTURN 9,9\nABOUT\nRESTART\nSTART 31\nSTART 20\nBEGIN\nTAKEBACK 0,0\nEND\n',
+    text: RoomyClock + 'START 15\nBEGIN\nTURN 7,8\nTURN 9,9\nABOUT\nRESTART\nSTART 31\nSTART 20\nBEGIN\nTAKEBACK 0,0\nEND\n',
   },
   {
     name: 'a BOARD block with refused stones, answered at once, with the search shown',
-    text: 'START 15\nINFO show_detail 1\nBOARD\n7,7,1\n8,8,2\n9,9,1\nx\n7,7,2\n30,1,1\n8,9,2\nDONE\n' +
+    text: RoomyClock + 'START 15\nINFO show_detail 1\nBOARD\n7,7,1\n8,8,2\n9,9,1\nx\n7,7,2\n30,1,1\n8,9,2\nDONE\n' +
           'TURN 6,6\nINFO show_detail 0\nBOARD\n7,7,1\n7,8,2\n8,8,1\nDONE\nBEGIN\nEND\n',
   },
   {
     name: 'refusals and a full board',
-    text: 'START 5\nSTART 15\nTURN 15,3\nTURN a,b c\nINFO time_left abc BEGIN\nBEGIN\nTURN 7,7\n' +
+    text: RoomyClock + 'START 5\nSTART 15\nTURN 15,3\nTURN a,b c\nINFO time_left abc BEGIN\nBEGIN\nTURN 7,7\n' +
           'TAKEBACK 99,0\nstart\n6\n' + fullSixBlock + 'BEGIN\nEND\nBEGIN\n',
   },
 ];
@@ -76,7 +80,7 @@ function pieces(text) {
 const masked = (line) => line.replace(/ ms \d+ nps \d+$/, ' ms - nps -');
 
 function nativeReplies(text) {
-  const r = spawnSync(nativeEngine, [], { input: BrowserLimit + text, encoding: 'utf8', timeout: 120000 });
+  const r = spawnSync(nativeEngine, [], { input: BrowserLimit + text, encoding: 'utf8', timeout: 300000 });
   if (r.status !== 0) fail('the native engine exited with ' + r.status + ' ' + (r.error || ''));
   return r.stdout.split('\n').filter((l) => l.length > 0);
 }
@@ -85,7 +89,7 @@ function workerReplies(text, script = workerText) {
   return new Promise((resolve, reject) => {
     const engine = startEngine(() => workerFromText(script));
     const lines = [];
-    const timer = setTimeout(() => reject(new Error('no END after 120 s; lines so far: ' + lines.join(' | '))), 120000);
+    const timer = setTimeout(() => reject(new Error('no END after 300 s; lines so far: ' + lines.join(' | '))), 300000);
     engine.onLine = (line) => lines.push(line);
     engine.onExit = (detail) => {
       clearTimeout(timer);

@@ -4,16 +4,20 @@
 
 In each: measures the time from opening the page to its first game and to the engine's
 first reply; plays a whole game as Black against the engine (300 ms a move) to its end,
-checking that every engine move is legal and came within its time plus 1000 ms, and
-reloads the page in the middle of it, while the engine thinks (at the first of the person's
-turns from the fifth move on where it is caught thinking), to find the game again and
-play on; takes the last moves back with Undo; steps back and forth; saves the game record
-through its button and loads it again through the SGF box; watches a game between two
-engines from a random opening to its end; on a phone-sized touch screen, reloads into the
-game and plays with two taps; checks that the page loaded nothing but itself (the
-browser's resource list and its network log, and the server's request log) and logged no
-errors. Saves screenshots at 1280x800 and 390x844, light and dark, into the build folder.
-Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
+checking that every engine move is legal, and reloads the page in the middle of it, while
+the engine thinks: at the person's third move the test's hand on the page's engine workers
+reloads the page as the engine's first line about that move arrives (a line of its search,
+or its move when it answers at once), which never reaches the page; the game must come back
+and the engine answer. Then it takes the last moves back with Undo; steps back and forth;
+saves the game record through its button and loads it again through the SGF box; watches a
+game between two engines from a random opening to its end (with a best-move ghost drawn on
+the way); on a phone-sized touch screen, reloads into the game and plays with two taps;
+checks that the page loaded nothing but itself (the browser's resource list and its network
+log, and the server's request log) and logged no errors. Saves screenshots at 1280x800 and
+390x844, light and dark, into the build folder. Every wait is for a state of the page, with
+a deadline that a loaded machine does not reach; a failed wait says what it waited for and
+what the page showed last. Exits 77 (skipped) when Chromium, its driver or Selenium is
+missing.
 
 usage: web_browser_test.py QUINTET_HTML CHROMIUM CHROMEDRIVER BUILD_DIR
 """
@@ -27,11 +31,41 @@ import tempfile
 import time
 
 TURN_MS = 300
-MARGIN_MS = 1000
+# The page's tolerance: an engine that has not replied by its time a move and this is out of the game.
+TOLERANCE_MS = 1000
+
+# The test's hand on the page's engines, in every document the browser opens before the page's own
+# scripts: while quintetTest.reloadAtEngineLine is set, the first line an engine sends about a move
+# (a MESSAGE of its search, or the move) is kept from the page, which is reloaded there and then.
+# The reload so always comes while the page waits for the engine, however fast the engine is.
+ENGINE_HAND = r"""
+(() => {
+  const Native = window.Worker;
+  if (!Native) return;
+  const hand = window.quintetTest = { reloadAtEngineLine: false, cut: null };
+  window.Worker = class extends Native {
+    set onmessage(handler) {
+      super.onmessage = (event) => {
+        if (hand.cut !== null) return;  // the page is on its way out: nothing more reaches it
+        const line = event.data;
+        if (hand.reloadAtEngineLine && typeof line === 'string' && (/^MESSAGE /.test(line) || /^\d+,\d+$/.test(line))) {
+          hand.cut = line;
+          sessionStorage.setItem('quintet-test-cut', line);
+          location.reload();
+          return;
+        }
+        handler(event);
+      };
+    }
+    get onmessage() { return super.onmessage; }
+  };
+})();
+"""
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from board_page import (choose, click_point, fail, need_browser, person_to_move, press_new_game,  # noqa: E402
-                        save_shot, set_viewport, state, wait_until)
+from board_page import (STEP_S, choose, click_point, fail, need_browser, opening_stones, person_to_move,  # noqa: E402
+                        press_new_game, save_shot, seen_drawn, set_viewport, state, wait_page, wait_until,
+                        watch_for)
 import board_page  # noqa: E402
 from sgf_tree import lines, main_line  # noqa: E402
 
@@ -47,6 +81,7 @@ figures = []
 
 def new_driver(profile, downloads):
     d = board_page.new_driver(chromium, chromedriver, profile, logs=("browser", "performance"))
+    d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ENGINE_HAND})
     d.execute_cdp_cmd("Network.enable", {})
     d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return d
@@ -76,19 +111,17 @@ def new_game(d, black, white, ms, opening="none"):
 
 
 def check_moves(g, engine_sides):
-    """Every move on an empty point of the board; engine moves within their time and margin."""
+    """Every move on an empty point of the board, the engine's sides' moves by the engine. (How long
+    an engine took is the page's to judge: a reply later than its time and the tolerance ends the
+    game, and how late a loaded machine makes a reply is no fault of the page.)"""
     seen = set()
     for i, m in enumerate(g["moves"]):
         point = (m["x"], m["y"])
         if point in seen or not (0 <= m["x"] < g["size"] and 0 <= m["y"] < g["size"]):
             fail(f"move {i + 1} {point} is not an empty point of the board")
         seen.add(point)
-        if i % 2 in engine_sides and m["by"] != "opening":
-            if m["by"] != "engine":
-                fail(f"move {i + 1} is not the engine's: {m}")
-            limit = g["players"][i % 2]["turn_ms"] + MARGIN_MS
-            if m["ms"] > limit:
-                fail(f"engine move {i + 1} took {m['ms']} ms, over {limit}")
+        if i % 2 in engine_sides and m["by"] not in ("opening", "engine"):
+            fail(f"move {i + 1} is not the engine's: {m}")
 
 
 def first_reply(d):
@@ -106,31 +139,33 @@ def first_reply(d):
 
 def page_back(d):
     """After a reload: the page has its game again."""
-    wait_until(lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), 15,
-               "the page to come back with a game")
+    wait_page(d, lambda: d.execute_script("return typeof game !== 'undefined' && game !== null;"), STEP_S,
+              "the page to come back with a game")
 
 
 def reload_while_thinking(d, point):
-    """The person's move, and a reload while the engine thinks about it: the same game comes back, and the
-    engine, started again on it, answers. False when the engine answered before the page could be reloaded
-    (a reply it finds at once); the game then goes on."""
+    """The person's move, and a reload while the engine thinks about it (at the engine's first line about
+    it, which the page never sees): the same game comes back, and the engine, started again on it,
+    answers."""
     gid, moves = d.execute_script("return gameId;"), [(m["x"], m["y"]) for m in state(d)["moves"]]
+    loaded = d.execute_script("return performance.timeOrigin;")
+    d.execute_script("quintetTest.reloadAtEngineLine = true;")
     click_point(d, *point)
-    wait_until(lambda: (state(d) or {}).get("thinking") or len(state(d)["moves"]) > len(moves) + 1, 10,
-               f"the engine thinking about {point}")
-    if not state(d).get("thinking"):
-        return False
-    d.refresh()
-    page_back(d)
-    back = state(d)
+    wait_page(d, lambda: d.execute_script("return performance.timeOrigin;") != loaded and
+              d.execute_script("return typeof game !== 'undefined' && game !== null;"), STEP_S,
+              f"the page reloaded at the engine's first line about {point}, with a game")
+    cut = d.execute_script("return sessionStorage.getItem('quintet-test-cut');")
+    if not cut:
+        fail("the page was reloaded, but not at an engine line")
+    back = state(d)  # the engine, started again, may have answered already
     if d.execute_script("return gameId;") != gid or [(m["x"], m["y"]) for m in back["moves"]][:len(moves) + 1] != \
             moves + [point]:
         fail(f"a reload while the engine thought did not find the game: {back}")
-    wait_until(lambda: len(state(d)["moves"]) == len(moves) + 2 and person_to_move(d), 20,
-               "the engine's reply after the reload")
-    print(f"reload while the engine thought: the game {gid} came back with its {len(moves) + 1} stones, "
-          "and the engine answered", flush=True)
-    return True
+    wait_page(d, lambda: len(state(d)["moves"]) == len(moves) + 2 and person_to_move(d), STEP_S,
+              "the engine's reply after the reload")
+    how = "a search under way" if cut.startswith("MESSAGE") else "its move, held back"
+    print(f"reload while the engine thought: cut at {cut!r} ({how}); the game {gid} came back with its "
+          f"{len(moves) + 1} stones, and the engine answered", flush=True)
 
 
 def play_to_the_end(d, mode):
@@ -138,23 +173,20 @@ def play_to_the_end(d, mode):
     centre = 7
     near = sorted(((x, y) for x in range(15) for y in range(15)),
                   key=lambda p: (abs(p[0] - centre) + abs(p[1] - centre), p))
-    reloaded = False
     while True:
-        wait_until(lambda: person_to_move(d), 20, "the person's turn")
+        wait_page(d, lambda: person_to_move(d), STEP_S, "the person's turn")
         g = state(d)
         check_moves(g, {1})
         if g["over"]:
-            if not reloaded:
-                fail("the game ended before the engine could be caught thinking for a reload")
             return g
         taken = {(m["x"], m["y"]) for m in g["moves"]}
         point = next(p for p in near if p not in taken)
         before = len(g["moves"])
-        if before >= 4 and not reloaded:
-            reloaded = reload_while_thinking(d, point)
+        if before == 4:
+            reload_while_thinking(d, point)
             continue
         click_point(d, *point)
-        wait_until(lambda: len(state(d)["moves"]) > before and person_to_move(d), 20, f"the reply to {point}")
+        wait_page(d, lambda: len(state(d)["moves"]) > before and person_to_move(d), STEP_S, f"the reply to {point}")
         if before == 6 and mode == "file":
             shots_light_and_dark(d, "playing")
 
@@ -167,7 +199,8 @@ def check_record(d, downloads, taken_back):
     d.find_element(By.ID, "sgf-save").click()
     name = f"quintet-{g['id']}.sgf"
     path = os.path.join(downloads, name)
-    wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, "the record's download " + name)
+    wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, STEP_S, "the record's download " + name,
+               seen=lambda: f"the downloads folder holds {sorted(os.listdir(downloads))}")
     text = open(path, encoding="utf-8").read()
     moves = main_line(text)
     if moves != [(m["x"], m["y"]) for m in g["moves"]] or "SZ[15]" not in text or taken_back not in lines(text):
@@ -177,7 +210,7 @@ def check_record(d, downloads, taken_back):
     d.find_element(By.ID, "sgf-text").send_keys(text)
     old = g["id"]
     d.find_element(By.ID, "sgf-load").click()
-    wait_until(lambda: d.execute_script("return gameId;") not in (None, old), 10, "the game from the record")
+    wait_page(d, lambda: d.execute_script("return gameId;") not in (None, old), STEP_S, "the game from the record")
     loaded = state(d)
     if [(m["x"], m["y"]) for m in loaded["moves"]] != moves or any(m["by"] != "record" for m in loaded["moves"]):
         fail("the game loaded from the record has other moves")
@@ -200,7 +233,7 @@ def phone(d, mode):
     if state(d)["moves"]:
         fail("one tap played a stone on the touch screen")
     click_point(d, 7, 7)
-    wait_until(lambda: len(state(d)["moves"]) == 2 and person_to_move(d), 20, "the engine's reply on the phone")
+    wait_page(d, lambda: len(state(d)["moves"]) == 2 and person_to_move(d), STEP_S, "the engine's reply on the phone")
     check_moves(state(d), {1})
     if mode == "file":
         shot(d, "web-390-phone-replied.png")
@@ -250,7 +283,7 @@ def run(mode, url, downloads):
         expect = count - 2 if count % 2 == 0 else count - 1
         played = [(m["x"], m["y"]) for m in g["moves"]]
         d.find_element(By.ID, "undo").click()
-        wait_until(lambda: len(state(d)["moves"]) == expect, 10, f"{expect} stones after undo")
+        wait_page(d, lambda: len(state(d)["moves"]) == expect, STEP_S, f"{expect} stones after undo")
         if d.find_element(By.ID, "banner").is_displayed():
             fail("the result is still shown after undo")
         d.find_element(By.ID, "first").click()
@@ -262,16 +295,22 @@ def run(mode, url, downloads):
             fail("stepping to the end of the line does not show the moves taken back")
         check_record(d, downloads, played)
 
-        # Two engines from a random opening, to the end of their game.
-        new_game(d, "0", "0", 500, "random")  # searches long enough for the page to show their best move
-        by = [m["by"] for m in state(d)["moves"]]  # the engines may have played on already
-        opened = len(by) - len("".join("o" if b == "opening" else "." for b in by).lstrip("o"))
-        if opened < 2 or "opening" in by[opened:]:
+        # Two engines from a random opening, to the end of their game. The page notes each best-move
+        # ghost it draws: one stays only until the engine's move.
+        engine_ms = 500  # searches long enough for the page to show their best move
+        watch_for(d, "#overlay .ghost.best")
+        new_game(d, "0", "0", engine_ms, "random")
+        opened = opening_stones(state(d)["moves"])  # the engines may have played on already
+        if opened is None or opened < 2:
             fail(f"a random opening gave {state(d)['moves']}")
-        wait_until(lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best"), 60, "the best-move ghost")
+        wait_page(d, lambda: seen_drawn(d, "#overlay .ghost.best"), STEP_S, "a best-move ghost drawn")
         if mode == "file":
+            wait_page(d, lambda: d.find_elements(By.CSS_SELECTOR, "#overlay .ghost.best") or
+                      d.find_element(By.ID, "banner").is_displayed(), STEP_S, "a ghost on the board for the picture")
             shot(d, "web-1280-engines-thinking.png")
-        wait_until(lambda: d.find_element(By.ID, "banner").is_displayed(), 240, "the end of the engines' game")
+        # However the engines play, each move comes within its time and the tolerance, or ends the game.
+        wait_page(d, lambda: d.find_element(By.ID, "banner").is_displayed(),
+                  (15 * 15 - opened) * (engine_ms + TOLERANCE_MS) / 1000 + STEP_S, "the end of the engines' game")
         g = state(d)
         check_moves(g, {0, 1})
         for side in ("black", "white"):

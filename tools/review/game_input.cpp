@@ -1,5 +1,7 @@
 #include "game_input.h"
 
+#include "solver.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -56,27 +58,51 @@ bool read_move_list(const std::string& text, int size, ReviewGame& game, std::st
     return sgf::replay(game.record, board, error);
 }
 
-// A five ends the game: no stone may follow it, and the setup may hold none.
+// A five ends the game, under the game's rule, and so does Black's move on a point forbidden
+// under renju: no stone may follow either, and the setup may hold no five.
 bool check_game_end(ReviewGame& game, std::string& error) {
     const std::vector<sgf::RecordMove>& moves = game.record.moves;
     match::MatchBoard board = match::empty_board(game.record.size);
+    const StoneGrid grid{board.cells.data(), board.size, board.size};
+    const auto number = [&](size_t i) { return std::to_string(i + 1 - game.setup); };
     for (size_t i = 0; i < moves.size(); ++i) {
-        match::place_stone(board, moves[i].point);
-        if (!match::makes_five(board, moves[i].point)) continue;
+        const match::Point p = moves[i].point;
+        const bool played = !moves[i].setup && !moves[i].opening;
+        const Forbidden kind =
+            played && match::side_to_move(board) == 1 ? forbidden_kind(grid, game.rule, p.x, p.y) : Forbidden::None;
+        match::place_stone(board, p);
+        const bool five = !winning_line_through(grid, game.rule, p.x, p.y).empty();
+        if (!five && kind == Forbidden::None) continue;
         if (i < game.setup) {
-            error = "the setup stones hold a five (" + match::point_text(moves[i].point) + ")";
+            error = "the setup stones hold a five (" + match::point_text(p) + ")";
             return false;
         }
         if (i + 1 < moves.size()) {
             const match::Point next = moves[i + 1].point;
-            error = "move " + std::to_string(i + 2 - game.setup) + " (" + match::point_text(next) + ", " +
-                    sgf_letters(next) + ") comes after the game ended with a five at move " +
-                    std::to_string(i + 1 - game.setup);
+            error = "move " + number(i + 1) + " (" + match::point_text(next) + ", " + sgf_letters(next) +
+                    ") comes after the game ended with " +
+                    (five ? std::string("a five")
+                          : "Black's move on a forbidden point (" + std::string(forbidden_name(kind)) + ")") +
+                    " at move " + number(i);
             return false;
         }
-        game.winner = match::colour_of_stone(i);
+        game.winner = five ? match::colour_of_stone(i) : -1;
+        game.forbidden = kind;
     }
     return true;
+}
+
+// The game's rule: the one asked for, else the record's RU.
+bool take_rule(ReviewGame& game, std::optional<Rule> rule, std::string& error) {
+    if (rule) {
+        game.rule = *rule;
+        game.record.rule = rule_name(*rule);
+        return true;
+    }
+    if (solver::rule_from_record(game.record.rule, game.rule)) return true;
+    error = "the record's rule RU[" + game.record.rule +
+            "] is none the review knows (freestyle, standard, renju): " + "--rule says which";
+    return false;
 }
 
 }  // namespace
@@ -87,7 +113,8 @@ std::vector<match::Point> stones_of(const ReviewGame& game) {
     return stones;
 }
 
-bool read_review_input(const std::string& raw, int list_size, std::vector<ReviewGame>& games, std::string& error) {
+bool read_review_input(const std::string& raw, int list_size, std::vector<ReviewGame>& games, std::string& error,
+                       std::optional<Rule> rule) {
     games.clear();
     // Some editors start a UTF-8 file with a byte-order mark: it is no part of the record.
     const std::string text = sgf::without_byte_order_mark(raw);
@@ -105,7 +132,8 @@ bool read_review_input(const std::string& raw, int list_size, std::vector<Review
     }
     if (text[first] != '(') {
         ReviewGame game;
-        if (!read_move_list(text, list_size, game, error) || !check_game_end(game, error)) {
+        if (!read_move_list(text, list_size, game, error) || !take_rule(game, rule, error) ||
+            !check_game_end(game, error)) {
             error = "the move list: " + error;
             return false;
         }
@@ -120,7 +148,7 @@ bool read_review_input(const std::string& raw, int list_size, std::vector<Review
         ReviewGame game;
         game.record = std::move(records[g]);
         while (game.setup < game.record.moves.size() && game.record.moves[game.setup].setup) ++game.setup;
-        if (!check_game_end(game, error)) {
+        if (!take_rule(game, rule, error) || !check_game_end(game, error)) {
             error = "game " + std::to_string(g + 1) + ": " + error;
             return false;
         }

@@ -27,7 +27,16 @@ bool judged(const ReviewGame& game, size_t index) {
 }
 
 bool made_five(const ReviewGame& game, size_t index) {
-    return game.winner != 0 && index + 1 == game.record.moves.size();
+    return game.winner != 0 && game.forbidden == Forbidden::None && index + 1 == game.record.moves.size();
+}
+
+bool lost_on_forbidden_point(const ReviewGame& game, size_t index) {
+    return game.forbidden != Forbidden::None && index + 1 == game.record.moves.size();
+}
+
+std::string ending_words(const ReviewGame& game) {
+    if (game.forbidden != Forbidden::None) return std::string("forbidden point: ") + forbidden_name(game.forbidden);
+    return game.winner != 0 ? "five in a row" : "";
 }
 
 int proven_winner(const ReviewGame& game, const GameFacts& facts, size_t k) {
@@ -40,8 +49,8 @@ int proven_winner(const ReviewGame& game, const GameFacts& facts, size_t k) {
 }
 
 bool needs_kept_out_check(const ReviewGame& game, const GameFacts& facts, size_t index) {
-    return judged(game, index) && !made_five(game, index) && facts.positions[index + 1].win == Proof::Yes &&
-           facts.positions[index].lost != Proof::Yes;
+    return judged(game, index) && !made_five(game, index) && !lost_on_forbidden_point(game, index) &&
+           facts.positions[index + 1].win == Proof::Yes && facts.positions[index].lost != Proof::Yes;
 }
 
 BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k, bool proofs) {
@@ -80,7 +89,9 @@ std::vector<MoveVerdict> judge_game(const ReviewGame& game, const GameFacts& fac
         const int mover = mover_of(i);
         const PositionFacts& before = facts.positions[i];
         const PositionFacts& after = facts.positions[i + 1];
-        if (judged(game, i) && !made_five(game, i)) {
+        if (lost_on_forbidden_point(game, i)) {
+            v.forbidden = true;  // the move that lost; nothing after it is asked
+        } else if (judged(game, i) && !made_five(game, i)) {
             // A mark needs the solver to have searched to the end: where its budget ran out
             // the move is undecided, and said so, but not marked.
             const bool had_win = before.win == Proof::Yes;
@@ -107,6 +118,8 @@ std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& fac
     const PositionFacts& before = facts.positions[index];
     const PositionFacts& after = facts.positions[index + 1];
     const MoveChecks& c = facts.checks[index];
+    if (v.forbidden)
+        out.push_back("the move that lost: " + ending_words(game) + ", which Black may not play under renju");
     if (v.misses) {
         std::string w = std::string("misses a forced win: before it ") + side(mover) + " won by force (" +
                         proof_words(before.win_line, before.plies) + "); after it the solver finds no forced win for " +
@@ -133,6 +146,8 @@ std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& fac
         const std::string from = "from move " + std::to_string(index + 1 - game.setup) + " " + side(v.winner);
         if (made_five(game, index)) {
             out.push_back(from + " has won: five in a row");
+        } else if (v.forbidden) {
+            out.push_back(from + " has won: Black's move is on a " + ending_words(game));
         } else if (v.lets_in) {
             out.push_back(from + " wins by force (the proof above)");
         } else {

@@ -23,6 +23,11 @@ struct GameFacts {
 bool judged(const ReviewGame& game, size_t index);
 // The last stone of the game made five.
 bool made_five(const ReviewGame& game, size_t index);
+// The last stone of the game was Black's on a point forbidden under renju: it lost the game.
+bool lost_on_forbidden_point(const ReviewGame& game, size_t index);
+// How the game ended on the board, in words: "five in a row", "forbidden point: double three",
+// or "" when it did not.
+std::string ending_words(const ReviewGame& game);
 
 // The opponent's win is proven after the move and the mover was not proven lost before it:
 // another move must be looked for (check_kept_out).

@@ -37,12 +37,13 @@ Position& the_position() {
 
 match::Point to_point(Move m) { return match::Point{m.x, m.y}; }
 
-// Empty tables, default settings with this board and budget, the clock started; then the
-// first `count` stones placed.
-Position& fresh_position(int size, const std::vector<match::Point>& stones, size_t count, int budget_ms) {
+// Empty tables, default settings with this board, rule and budget, the clock started; then
+// the first `count` stones placed.
+Position& fresh_position(int size, Rule rule, const std::vector<match::Point>& stones, size_t count, int budget_ms) {
     reset_search_state();
     reset_settings_to_defaults();
     settings.board_size = size;
+    settings.rule = rule;
     settings.time_left_ms = NoMatchClockMs;
     settings.live.turn_budget_ms = budget_ms;
     settings.baseline.turn_budget_ms = budget_ms;
@@ -103,8 +104,9 @@ EngineView engine_view(Position& pos) {
     return view;
 }
 
-// Every empty point of the board, the near ones first in the engine's candidate order for
-// the side to move, then the rest in board order.
+// Every empty point of the board the side to move may play (under renju Black none that is
+// forbidden), the near ones first in the engine's candidate order for the side to move, then
+// the rest in board order.
 std::vector<match::Point> every_empty_point(Position& pos) {
     const int n = settings.board_size;
     MoveList near(static_cast<size_t>(n * n));
@@ -114,13 +116,18 @@ std::vector<match::Point> every_empty_point(Position& pos) {
                      [](const ScoredMove& a, const ScoredMove& b) { return a.score > b.score; });
     std::vector<match::Point> points;
     std::vector<bool> listed(static_cast<size_t>(n * n), false);
+    const StoneGrid grid = engine_grid(&pos.cells[0][0], BoardStride, n);
+    const auto allowed = [&](int x, int y) {
+        return pos.side_to_move != 1 || forbidden_kind(grid, settings.rule, x, y) == Forbidden::None;
+    };
     for (const ScoredMove& e : near) {
-        points.push_back(to_point(e.move));
         listed[static_cast<size_t>(e.move.x * n + e.move.y)] = true;
+        if (allowed(e.move.x, e.move.y)) points.push_back(to_point(e.move));
     }
     for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y)
-            if (pos.cells[x][y] == 0 && !listed[static_cast<size_t>(x * n + y)]) points.push_back(match::Point{x, y});
+            if (pos.cells[x][y] == 0 && !listed[static_cast<size_t>(x * n + y)] && allowed(x, y))
+                points.push_back(match::Point{x, y});
     return points;
 }
 
@@ -128,12 +135,13 @@ bool same(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
-PositionFacts position_facts(int size, const std::vector<match::Point>& stones, size_t count, const Budgets& budgets) {
+PositionFacts position_facts(int size, const std::vector<match::Point>& stones, size_t count, const Budgets& budgets,
+                             Rule rule) {
     PositionFacts facts;
     const solver::SolvePosition p = solve_position(size, stones, count);
     solver::SolveResult r;
     std::string error;
-    if (!solver::solve(the_solver(), p, Rule::Freestyle, solve_budget(budgets, false), r, error)) {
+    if (!solver::solve(the_solver(), p, rule, solve_budget(budgets, false), r, error)) {
         // A finished game: the five is on the board, and nothing is left to prove.
         facts.win = facts.lost = Proof::No;
         return facts;
@@ -145,12 +153,12 @@ PositionFacts position_facts(int size, const std::vector<match::Point>& stones, 
     if (r.verdict == solver::Verdict::Loss) facts.lost_line = forcing_line(solver::result_line(r));
     if (r.has_reply) facts.holds = match::Point{r.reply_x, r.reply_y};
     if (r.verdict == solver::Verdict::Unknown) facts.why = r.why;
-    Position& pos = fresh_position(size, stones, count, budgets.turn_ms);
+    Position& pos = fresh_position(size, rule, stones, count, budgets.turn_ms);
     facts.engine = engine_view(pos);
     return facts;
 }
 
-void check_kept_out(int size, const std::vector<match::Point>& stones, size_t index,
+void check_kept_out(int size, Rule rule, const std::vector<match::Point>& stones, size_t index,
                     const std::optional<match::Point>& engine_move, const std::optional<match::Point>& holds,
                     const Budgets& budgets, MoveChecks& checks) {
     const auto started = std::chrono::steady_clock::now();
@@ -162,10 +170,14 @@ void check_kept_out(int size, const std::vector<match::Point>& stones, size_t in
             if (same(t, m)) return;
         tries.push_back(m);
     };
-    if (engine_move) add(*engine_move);
-    if (holds) add(*holds);
-    Position& pos = fresh_position(size, stones, index, budgets.turn_ms);
-    for (const match::Point& m : every_empty_point(pos)) add(m);
+    Position& pos = fresh_position(size, rule, stones, index, budgets.turn_ms);
+    const std::vector<match::Point> playable = every_empty_point(pos);
+    const auto may_play = [&](const match::Point& m) {
+        return std::any_of(playable.begin(), playable.end(), [&](const match::Point& e) { return same(e, m); });
+    };
+    if (engine_move && may_play(*engine_move)) add(*engine_move);
+    if (holds && may_play(*holds)) add(*holds);
+    for (const match::Point& m : playable) add(m);
     checks.kept_out = Proof::No;
     std::vector<match::Point> with = stones;
     with.resize(index + 1);
@@ -182,7 +194,7 @@ void check_kept_out(int size, const std::vector<match::Point>& stones, size_t in
         solver::SolveResult r;
         std::string error;
         // A five of the mover's own keeps everything out (the solver refuses a game already won).
-        const bool five = !solver::solve(the_solver(), p, Rule::Freestyle, solve_budget(budgets, true), r, error);
+        const bool five = !solver::solve(the_solver(), p, rule, solve_budget(budgets, true), r, error);
         spent += r.nodes;
         if (five || r.win_search == solver::SearchEnd::None) {
             checks.kept_out = Proof::Yes;

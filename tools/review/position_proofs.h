@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match_board.h"
+#include "position/rules.h"
 #include "review_types.h"
 
 namespace quintet::review {
@@ -19,15 +20,18 @@ struct Budgets {
 };
 
 // The position after the first `count` of `stones` on a board of `size` (their colours
-// alternate from Black): the solver's verdict with its line, then the engine's search.
-PositionFacts position_facts(int size, const std::vector<match::Point>& stones, size_t count, const Budgets& budgets);
+// alternate from Black) under `rule`: the solver's verdict with its line, then the engine's
+// search, the engine told the rule as INFO rule tells it.
+PositionFacts position_facts(int size, const std::vector<match::Point>& stones, size_t count, const Budgets& budgets,
+                             Rule rule = Rule::Freestyle);
 
 // After stones[index] the opponent forces a win. Would another move have kept it out? The
 // moves tried, in turn, each with the solver's full budget: the engine's choice, the reply
-// the solver found for the position before (`holds`), then every empty point, four budgets
-// of nodes in all. The first after which the solver searches every threat sequence and finds
-// no win for the opponent is the alternative; when the budget ran out first, it is undecided.
-void check_kept_out(int size, const std::vector<match::Point>& stones, size_t index,
+// the solver found for the position before (`holds`), then every empty point (under renju
+// none that Black may not play), four budgets of nodes in all. The first after which the
+// solver searches every threat sequence and finds no win for the opponent is the alternative;
+// when the budget ran out first, it is undecided.
+void check_kept_out(int size, Rule rule, const std::vector<match::Point>& stones, size_t index,
                     const std::optional<match::Point>& engine_move, const std::optional<match::Point>& holds,
                     const Budgets& budgets, MoveChecks& checks);
 

@@ -109,6 +109,7 @@ json move_json(const ReviewGame& game, const GameReview& review, size_t i) {
     const MoveChecks& c = review.facts.checks[i];
     const EngineView& engine = review.facts.positions[i].engine;
     json marks = json::array();
+    if (v.forbidden) marks.push_back("forbidden");
     if (v.misses) marks.push_back("misses");
     if (v.lets_in) marks.push_back("lets_in");
     if (v.win_proven) marks.push_back("win_proven");
@@ -199,7 +200,9 @@ json review_document(const std::vector<ReviewGame>& games, const std::vector<Gam
                                     {"white", game.record.white},
                                     {"result", game.record.result},
                                     {"result_text", game.record.result_text},
+                                    {"rule", rule_name(game.rule)},
                                     {"winner", winner_json(game.winner)},
+                                    {"ending", ending_words(game).empty() ? json(nullptr) : json(ending_words(game))},
                                     {"setup", setup},
                                     {"moves", moves},
                                     {"positions", positions}});

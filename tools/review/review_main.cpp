@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
         "at --turn-ms (its opinion, never a proof). For every move: whether it misses a proven win, lets one in, or\n"
         "is the first after which a side's win is proven; each mark says what was proven and what was only not\n"
         "found. RECORD is SGF (one or more games, setup stones included) or a move list \"x,y x,y ...\" in protocol\n"
-        "coordinates.\n"
+        "coordinates. Each game is judged by its rule (--rule, else the record's RU, else freestyle): the solver\n"
+        "solves under it, the engine is told it, and under renju Black's move on a forbidden point is the move\n"
+        "that lost.\n"
         "Takes about (positions / jobs) x (turn-ms + the solver's time for proof-nodes, at most proof-ms), and a few\n"
         "solves more for each move that lets a win in. Exit status 0 when reviewed, 1 for a record it refuses\n"
         "(nothing is written then), 2 for bad options.");
@@ -130,6 +133,12 @@ int main(int argc, char** argv) {
     app.add_option("--jobs", options.jobs, "worker processes (default: the cores this process may use)")
         ->check(whole_number(1, 256))
         ->type_name("N");
+    std::string rule_word;
+    app.add_option("--rule", rule_word,
+                   "freestyle, standard or renju: the rule of every game, in place of the record's RU (default: "
+                   "the RU, else freestyle)")
+        ->check(CLI::IsMember({"freestyle", "standard", "renju"}))
+        ->type_name("RULE");
     app.add_flag("--json", json, "print the review as JSON instead of the summary");
     app.add_flag("--every-move", every_move, "the summary lists every move, not only the marked ones");
     app.add_option("--out", out_path, "write the games again as SGF with the review in them")->type_name("FILE");
@@ -139,7 +148,13 @@ int main(int argc, char** argv) {
     std::string text, error;
     if (!read_input(input, text, error)) return fail(error);
     std::vector<ReviewGame> games;
-    if (!read_review_input(text, size, games, error)) return fail(error);
+    std::optional<quintet::Rule> rule;
+    if (!rule_word.empty()) {
+        quintet::Rule r = quintet::Rule::Freestyle;
+        quintet::rule_from_name(rule_word, r);
+        rule = r;
+    }
+    if (!read_review_input(text, size, games, error, rule)) return fail(error);
     std::vector<GameReview> reviews;
     if (!review_games(games, options, reviews, error)) return fail(error);
 

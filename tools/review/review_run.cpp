@@ -27,11 +27,17 @@ bool review_games(const std::vector<ReviewGame>& games, const ReviewOptions& opt
         char kind = 0;
         size_t g = 0, index = 0;
         in >> kind >> g >> index;
-        const int size = games[g].record.size;
-        if (kind == 'F') return facts_json(position_facts(size, stones[g], index, options.budgets)).dump();
+        const ReviewGame& game = games[g];
+        const int size = game.record.size;
+        if (kind == 'F') {
+            // After Black's move on a forbidden point the game is over: nothing to find out.
+            if (index == stones[g].size() && game.forbidden != Forbidden::None)
+                return facts_json(PositionFacts{}).dump();
+            return facts_json(position_facts(size, stones[g], index, options.budgets, game.rule)).dump();
+        }
         MoveChecks checks;
         const PositionFacts& before = reviews[g].facts.positions[index];
-        check_kept_out(size, stones[g], index, before.engine.move, before.holds, options.budgets, checks);
+        check_kept_out(size, game.rule, stones[g], index, before.engine.move, before.holds, options.budgets, checks);
         return checks_json(checks).dump();
     };
 
@@ -76,7 +82,8 @@ ForcingLine explaining_line(const ReviewGame& game, const GameReview& review, si
     const PositionFacts& after = review.facts.positions[index + 1];
     if (v.misses) return before.win_line;
     if (v.lets_in) return after.win_line;
-    if (v.win_proven && !made_five(game, index)) return after.win == Proof::Yes ? after.win_line : after.lost_line;
+    if (v.win_proven && !made_five(game, index) && !v.forbidden)
+        return after.win == Proof::Yes ? after.win_line : after.lost_line;
     return {};
 }
 

@@ -31,9 +31,13 @@ std::string players(const sgf::GameRecord& r) {
 std::string result(const ReviewGame& game) {
     std::string out = game.record.result.empty() ? std::string("no result") : game.record.result;
     if (!game.record.result_text.empty()) out += " (" + game.record.result_text + ")";
-    if (game.winner != 0)
-        out += ", " + std::string(colour_name(game.winner)) + " made five at move " +
-               std::to_string(game.record.moves.size() - game.setup);
+    const size_t last = game.record.moves.size() - game.setup;
+    if (game.forbidden != Forbidden::None) {
+        out += ", White won: Black's move " + std::to_string(last) + " (" +
+               point_words(game.record.moves.back().point) + ") is on a " + ending_words(game);
+    } else if (game.winner != 0) {
+        out += ", " + std::string(colour_name(game.winner)) + " made five at move " + std::to_string(last);
+    }
     return out;
 }
 
@@ -60,6 +64,7 @@ std::string score_words(int32_t score) {
 std::string verdict_words(const MoveVerdict& v) {
     std::string out;
     const auto add = [&](const char* words) { out += (out.empty() ? "" : "; ") + std::string(words); };
+    if (v.forbidden) add("plays a forbidden point");
     if (v.misses) add("misses a forced win");
     if (v.lets_in) add("lets a forced win in");
     if (v.win_proven) add("the win is proven from here");
@@ -73,8 +78,9 @@ std::string review_text(const std::vector<ReviewGame>& games, const std::vector<
         const GameReview& review = reviews[g];
         const size_t moves = game.record.moves.size() - game.setup;
         out += "game " + std::to_string(g + 1) + ": " + players(game.record) + "; " + std::to_string(game.record.size) +
-               "x" + std::to_string(game.record.size) + "; " + result(game) + "; " + std::to_string(moves) +
-               (moves == 1 ? " move" : " moves");
+               "x" + std::to_string(game.record.size) +
+               (game.rule == Rule::Freestyle ? std::string() : std::string(" ") + rule_name(game.rule)) + "; " +
+               result(game) + "; " + std::to_string(moves) + (moves == 1 ? " move" : " moves");
         if (game.setup > 0) out += " after " + std::to_string(game.setup) + " setup stones";
         out += "\n";
         if (const int w = proven_from_the_start(game, review.facts); w != 0) {

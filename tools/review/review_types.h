@@ -65,7 +65,9 @@ struct MoveVerdict {
     // found (to the end) that keeps it out.
     bool undecided_miss = false;
     bool undecided_let_in = false;
-    bool mistake() const { return misses || lets_in; }
+    // Black's move on a point forbidden under renju: the move that lost the game.
+    bool forbidden = false;
+    bool mistake() const { return misses || lets_in || forbidden; }
 };
 
 }  // namespace quintet::review

@@ -50,6 +50,10 @@ std::string score_graph_svg(const ReviewGame& game, const GameReview& review, co
     out += "<text x=\"16\" y=\"26\" font-size=\"16\">" +
            xml_text("Black: " + name(game.record.black) + "   White: " + name(game.record.white)) + "</text>\n";
     std::string result = game.record.result_text.empty() ? game.record.result : game.record.result_text;
+    if (game.forbidden != Forbidden::None) {
+        result += (result.empty() ? "" : "; ") + std::string("White won: Black's move ") +
+                  std::to_string(game.record.moves.size() - game.setup) + " is on a " + ending_words(game);
+    }
     if (result.empty()) result = "no result";
     out += "<text x=\"16\" y=\"48\" font-size=\"13\" fill=\"#444\">" + xml_text(result) + "</text>\n";
     std::string opinion = "Blue: the engine's opinion, its score for Black (";

@@ -16,6 +16,18 @@
 // the defender has no five-point of its own (the reply made none, and the attacker's stone
 // takes none away): the defender can block one of the two, and the attacker makes five with
 // the other. The proof checker tests exactly that on every reply a proof leaves out.
+//
+// Under standard, and for Black under renju, five-points make exactly five (the board's
+// tables say so), so a "four" whose only completion makes six is none. Under renju:
+//   - Black never plays a forbidden point, attacking or defending (renju_points.h asks the
+//     rules module); a five is never forbidden. A White four whose five-point Black may not
+//     take wins as two five-points do, and so does a White move to a point that makes one.
+//   - A White stone can make an allowed Black point forbidden (it can make a three of Black's
+//     real by making its four-point allowed), so against Black's threes only the double points
+//     that no White stone can make forbidden stop the count of White's replies short; where
+//     Black has only others, and where White's threat is a point that makes such a four, every
+//     reply is listed, since which of them holds turns on the rule's recursion, not on cells of
+//     a line.
 #include <cstdint>
 
 #include "threat_board.h"
@@ -41,9 +53,10 @@ struct NodeMoves {
 };
 
 // The attacker is the side to move. With Won, cell[0] is the five or the move that makes two
-// five-points.
-void attack_moves(const ThreatBoard& b, bool threes, NodeMoves& out);
+// five-points (or, for White under renju, one that Black may not take). The board is written
+// to and restored when the rules module is asked about a point with a stone more.
+void attack_moves(ThreatBoard& b, bool threes, NodeMoves& out);
 // The defender is the side to move.
-void defence_moves(const ThreatBoard& b, NodeMoves& out);
+void defence_moves(ThreatBoard& b, NodeMoves& out);
 
 }  // namespace quintet::solver

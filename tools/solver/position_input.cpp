@@ -59,7 +59,8 @@ std::string position_drawing(const SolvePosition& position) {
     return out;
 }
 
-bool read_position(const std::string& raw, int list_size, int at, SolvePosition& position, std::string& error) {
+bool read_position(const std::string& raw, int list_size, int at, SolvePosition& position, std::string& error,
+                   std::string* record_rule) {
     const std::string text = sgf::without_byte_order_mark(raw);
     if (is_drawing(text)) {
         if (at >= 0) {
@@ -82,6 +83,7 @@ bool read_position(const std::string& raw, int list_size, int at, SolvePosition&
             return false;
         }
         size = games[0].size;
+        if (record_rule != nullptr) *record_rule = games[0].rule;
         for (const sgf::RecordMove& m : games[0].moves) moves.emplace_back(m.point.x, m.point.y);
     } else {
         size_t i = first;

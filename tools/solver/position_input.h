@@ -13,7 +13,9 @@ namespace quintet::solver {
 
 // The position after the first `at` moves (all of them when `at` is negative). False, with a
 // reason, for anything else: no position, a move off the board or on a stone, too few moves.
-bool read_position(const std::string& text, int list_size, int at, SolvePosition& position, std::string& error);
+// `record_rule`, when given, gets an SGF record's rule (its RU, as written; "" for none).
+bool read_position(const std::string& text, int list_size, int at, SolvePosition& position, std::string& error,
+                   std::string* record_rule = nullptr);
 
 // The drawing of a position (as read_position reads one), for people.
 std::string position_drawing(const SolvePosition& position);

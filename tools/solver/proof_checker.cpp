@@ -1,6 +1,9 @@
 #include "proof_checker.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "position/rules.h"
 
 namespace quintet::proof_check {
 namespace {
@@ -11,37 +14,30 @@ const int Steps[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
 
 struct Board {
     int n = 15;
-    std::vector<signed char> cell;  // n * n: 0 empty, +1 Black, -1 White
+    Rule rule = Rule::Freestyle;
+    std::vector<int8_t> cell;  // n * n: 0 empty, +1 Black, -1 White
 
     bool on(int x, int y) const { return x >= 0 && x < n && y >= 0 && y < n; }
     int at(int x, int y) const { return cell[static_cast<size_t>(x * n + y)]; }
-    void set(int x, int y, int c) { cell[static_cast<size_t>(x * n + y)] = static_cast<signed char>(c); }
+    void set(int x, int y, int c) { cell[static_cast<size_t>(x * n + y)] = static_cast<int8_t>(c); }
+    StoneGrid grid() const { return StoneGrid{cell.data(), n, n}; }
 };
 
-// Stones of `colour` in a row through (x, y) along one step, (x, y) counted as one of them.
-int run_through(const Board& b, int x, int y, int colour, int dx, int dy) {
-    int run = 1;
-    for (int sign = -1; sign <= 1; sign += 2)
-        for (int k = 1;
-             b.on(x + sign * k * dx, y + sign * k * dy) && b.at(x + sign * k * dx, y + sign * k * dy) == colour; ++k)
-            ++run;
-    return run;
-}
+// The stone of `colour` on (x, y) is in a line that wins under the rule.
+bool wins_with(const Board& b, int x, int y) { return !winning_line_through(b.grid(), b.rule, x, y).empty(); }
 
-// Under freestyle five or more in a row win.
-bool wins_with(const Board& b, int x, int y, int colour) {
-    for (const auto& s : Steps)
-        if (run_through(b, x, y, colour, s[0], s[1]) >= 5) return true;
-    return false;
-}
+// A stone of `colour` on the empty (x, y) would win.
+bool five_point(const Board& b, int x, int y, int colour) { return wins_at(b.grid(), b.rule, x, y, colour); }
 
-// A stone of `colour` on the empty (x, y) would make five.
-bool five_point(const Board& b, int x, int y, int colour) { return b.at(x, y) == 0 && wins_with(b, x, y, colour); }
+// `colour` may not play the empty (x, y): Black under renju on a forbidden point.
+bool forbidden(const Board& b, int x, int y, int colour) {
+    return colour == 1 && forbidden_kind(b.grid(), b.rule, x, y) != Forbidden::None;
+}
 
 bool any_five_on_board(const Board& b) {
     for (int x = 0; x < b.n; ++x)
         for (int y = 0; y < b.n; ++y)
-            if (b.at(x, y) != 0 && wins_with(b, x, y, b.at(x, y))) return true;
+            if (b.at(x, y) != 0 && wins_with(b, x, y)) return true;
     return false;
 }
 
@@ -56,12 +52,15 @@ std::vector<int> five_points(const Board& b, int colour) {
 // The five-points of `colour` within four cells of (x, y) on its lines. When the colour had
 // none before a stone of its own went on (x, y), these are all it has: a five-point needs a
 // line of five cells with four of its stones, and a new one must have the new stone in it.
-int five_points_near(const Board& b, int x, int y, int colour) {
+int five_points_near(const Board& b, int x, int y, int colour, int* last = nullptr) {
     int count = 0;
     for (const auto& s : Steps)
         for (int k = -4; k <= 4; ++k) {
             const int px = x + k * s[0], py = y + k * s[1];
-            if (k != 0 && b.on(px, py) && five_point(b, px, py, colour)) ++count;
+            if (k != 0 && b.on(px, py) && five_point(b, px, py, colour)) {
+                ++count;
+                if (last != nullptr) *last = px * b.n + py;
+            }
         }
     return count;
 }
@@ -110,6 +109,8 @@ bool check_defender(Checker& c, const json& node, int attacker, int& plies) {
         int x = 0, y = 0;
         if (!read_move(c, d, x, y)) return false;
         if (listed[static_cast<size_t>(x * b.n + y)]) return c.fail("the reply " + where(x, y) + " is listed twice");
+        if (forbidden(b, x, y, defender))
+            return c.fail("the reply " + where(x, y) + " is a forbidden point, which Black may not play");
         listed[static_cast<size_t>(x * b.n + y)] = true;
         if (!d.contains("answer")) return c.fail("the reply " + where(x, y) + " has no answer");
         b.set(x, y, defender);
@@ -122,13 +123,19 @@ bool check_defender(Checker& c, const json& node, int attacker, int& plies) {
 
     // Every other reply, by the checker's own search two moves deep. Candidates for the
     // attacker's double: points where a stone makes two five-points now (a reply only takes
-    // cells, so it never adds one); each is tried with the reply on the board.
-    std::vector<int> doubles;
+    // cells, so it never adds one); each is tried with the reply on the board, where under
+    // renju it must also be a point Black may play.
+    // Under renju, against Black, points where White's stone makes one five-point are tried
+    // too: where Black may not take it, White wins there as with two.
+    std::vector<int> doubles, fours;
+    const bool single_fours_win = b.rule == Rule::Renju && defender == 1;
     for (int x = 0; x < b.n; ++x)
         for (int y = 0; y < b.n; ++y) {
             if (b.at(x, y) != 0) continue;
             b.set(x, y, attacker);
-            if (five_points_near(b, x, y, attacker) >= 2) doubles.push_back(x * b.n + y);
+            const int made = five_points_near(b, x, y, attacker);
+            if (made >= 2) doubles.push_back(x * b.n + y);
+            if (made == 1 && single_fours_win) fours.push_back(x * b.n + y);
             b.set(x, y, 0);
         }
     bool any_empty = false;
@@ -144,6 +151,8 @@ bool check_defender(Checker& c, const json& node, int attacker, int& plies) {
                 plies = std::max(plies, 2);
                 continue;
             }
+            // A point Black may not play needs no answer: playing it loses.
+            if (forbidden(b, x, y, defender)) continue;
             b.set(x, y, defender);
             // The defender had no five-point, so a new one has this reply in its line.
             bool answered = five_points_near(b, x, y, defender) == 0;
@@ -151,11 +160,20 @@ bool check_defender(Checker& c, const json& node, int attacker, int& plies) {
                 answered = false;
                 for (const int q : doubles) {
                     const int qx = q / b.n, qy = q % b.n;
-                    if (b.at(qx, qy) != 0) continue;
+                    if (b.at(qx, qy) != 0 || forbidden(b, qx, qy, attacker)) continue;
                     b.set(qx, qy, attacker);
                     answered = five_points_near(b, qx, qy, attacker) >= 2;
                     b.set(qx, qy, 0);
                     if (answered) break;
+                }
+                for (size_t i = 0; !answered && i < fours.size(); ++i) {
+                    const int qx = fours[i] / b.n, qy = fours[i] % b.n;
+                    if (b.at(qx, qy) != 0) continue;
+                    b.set(qx, qy, attacker);
+                    int five = -1;
+                    answered = five_points_near(b, qx, qy, attacker, &five) == 1 &&
+                               forbidden(b, five / b.n, five % b.n, defender);
+                    b.set(qx, qy, 0);
                 }
             }
             b.set(x, y, 0);
@@ -174,10 +192,11 @@ bool check_attack(Checker& c, const json& node, int attacker, int& plies) {
     Board& b = c.board;
     int x = 0, y = 0;
     if (!read_move(c, node, x, y)) return false;
+    if (forbidden(b, x, y, attacker)) return c.fail("the move " + where(x, y) + " is a forbidden point for Black");
     b.set(x, y, attacker);
     bool ok = true;
     plies = 1;
-    if (wins_with(b, x, y, attacker)) {
+    if (wins_with(b, x, y)) {
         if (node.contains("defences") && !node["defences"].empty())
             ok = c.fail("replies listed after the five at " + where(x, y));
     } else {
@@ -204,8 +223,8 @@ CheckResult check_result(int size, const std::vector<CheckStone>& stones, int to
         out.nodes = c.nodes;
         return out;
     };
-    if (!result.is_object() || result.value("rule", std::string()) != "freestyle")
-        return done(c.fail("the checker knows freestyle only"));
+    if (!result.is_object() || !rule_from_name(result.value("rule", std::string()), c.board.rule))
+        return done(c.fail("the result names no rule the checker knows"));
     for (const CheckStone& s : stones) {
         if (!c.board.on(s.x, s.y) || c.board.at(s.x, s.y) != 0)
             return done(c.fail("a stone off the board or on a stone"));
@@ -235,6 +254,8 @@ CheckResult check_result(int size, const std::vector<CheckStone>& stones, int to
             for (int y = 0; y < size; ++y) {
                 if (c.board.at(x, y) != 0) continue;
                 any = true;
+                // A point Black may not play loses at once: it needs no answer.
+                if (forbidden(c.board, x, y, to_move)) continue;
                 const json& tree = answer[static_cast<size_t>(x * size + y)] != nullptr
                                        ? *answer[static_cast<size_t>(x * size + y)]
                                        : result["if_passed"];

@@ -1,5 +1,7 @@
 #include "proof_reading.h"
 
+#include "renju_points.h"
+
 namespace quintet::solver {
 namespace {
 
@@ -99,20 +101,41 @@ bool extract_defence(Extractor& e, int remaining, int ply, Attack& attack) {
     if (m.state == NodeState::NotWon) return false;
     if (m.state == NodeState::Won && m.plies == 2) {
         // Two five-points or more: whichever is blocked, the attacker makes five on another.
+        // Under renju a five-point Black may not take needs no answer; where Black may take
+        // none, one reply it may play is shown, and the five after it.
         std::vector<int> fives;
         a.fives.for_each([&](int c) { fives.push_back(c); });
-        for (size_t i = 0; i < fives.size(); ++i) {
+        for (size_t i = 0; fives.size() >= 2 && i < fives.size(); ++i) {
+            if (defender == 1 && black_forbidden(b, fives[i])) continue;
             const int other = fives[(i + 1) % fives.size()];
             Defence d{cell_x(fives[i]), cell_y(fives[i]), "block", Attack{cell_x(other), cell_y(other), "five", {}}};
             note(e, fives[i], true);
             note(e, other, false);
             attack.defences.push_back(std::move(d));
         }
+        if (!attack.defences.empty()) return true;
+        const int reply = fives.empty() ? -1 : playable_cell_near(b, fives[0]);
+        if (reply < 0) return false;
+        note(e, reply, true);
+        note(e, fives[0], false);
+        attack.defences.push_back(
+            Defence{cell_x(reply), cell_y(reply), "any", Attack{cell_x(fives[0]), cell_y(fives[0]), "five", {}}});
         return true;
     }
     if (m.state == NodeState::Won) {
-        // No reply holds: one is shown, a stone on one of the attacker's double points.
-        const int q = a.doubles.first();
+        // No reply holds: one is shown, a stone on one of the attacker's double points (under
+        // renju one that Black may play, or the nearest point it may to one, or to White's four
+        // whose five-point Black may not take).
+        int q = a.doubles.first();
+        if (defender == 1 && b.rule == Rule::Renju) {
+            int allowed = -1;
+            a.doubles.for_each([&](int c) {
+                if (allowed < 0 && !black_forbidden(b, c)) allowed = c;
+            });
+            const int near = q >= 0 ? q : winning_four_point(b);
+            q = allowed >= 0 ? allowed : near >= 0 ? playable_cell_near(b, near) : -1;
+        }
+        if (q < 0) return false;
         Defence d{cell_x(q), cell_y(q), "any", {}};
         note(e, q, true);
         play(b, cell_x(q), cell_y(q));

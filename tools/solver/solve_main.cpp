@@ -25,7 +25,7 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
     CLI::App app{"", "solve"};
-    std::string input, rule_word = "freestyle", to_move;
+    std::string input, rule_word, to_move;
     int size = 15;
     int at = -1;
     bool json = false, any_length = false, check = false;
@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
         "row of '.', 'X' (Black) and 'O' (White) for each y from the top, x from the left; Black moves first in a\n"
         "drawing when the two have as many stones (--to-move says otherwise). Exit status 0 when solved\n"
         "(whatever the verdict), 1 for a position or rule it refuses, 2 for bad options, 3 when --check finds the\n"
-        "proof wrong.");
+        "proof wrong. Under standard only exactly five wins; under renju Black wins only with exactly five and\n"
+        "never plays a forbidden point (an overline, a double four, a double three), and White wins with five or\n"
+        "more, also through a four whose five-point Black may not take.");
     using tool_options::whole_number;
     app.add_option("POSITION", input, "the position; '-' or none: standard input")->type_name("FILE");
     app.add_option("--size", size, "board size of a move list (an SGF record has its own)")
@@ -54,10 +56,11 @@ int main(int argc, char** argv) {
     app.add_option("--to-move", to_move, "B or W: the side to move, in place of the one the stones give")
         ->check(CLI::IsMember({"B", "W"}))
         ->type_name("SIDE");
-    app.add_option("--rule", rule_word, "freestyle, standard or renju (only freestyle is solved so far)")
+    app.add_option("--rule", rule_word,
+                   "freestyle (five or more wins), standard (exactly five) or renju (Black: exactly five and no "
+                   "forbidden point; White: five or more); default: an SGF record's RU, else freestyle")
         ->check(CLI::IsMember({"freestyle", "standard", "renju"}))
-        ->type_name("RULE")
-        ->capture_default_str();
+        ->type_name("RULE");
     app.add_option("--nodes", budget.nodes, "the budget in search nodes")
         ->check(whole_number(1, 4000000000))
         ->type_name("N")
@@ -80,9 +83,7 @@ int main(int argc, char** argv) {
     if (const int status = tool_options::parse(app, argc, argv); status >= 0) return status;
     budget.shortest = !any_length;
 
-    Rule rule = Rule::Freestyle;
-    rule_from_name(rule_word, rule);
-    std::string text, error;
+    std::string text, error, record_rule;
     if (input.empty() || input == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
@@ -91,7 +92,13 @@ int main(int argc, char** argv) {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     SolvePosition position;
-    if (!read_position(text, size, at, position, error)) return fail(error);
+    if (!read_position(text, size, at, position, error, &record_rule)) return fail(error);
+    Rule rule = Rule::Freestyle;
+    if (!rule_word.empty()) {
+        rule_from_name(rule_word, rule);
+    } else if (!rule_from_record(record_rule, rule)) {
+        return fail("the record's rule RU[" + record_rule + "] is none the solver knows: --rule says which");
+    }
     if (!to_move.empty()) position.to_move = to_move == "B" ? 1 : -1;
     Solver solver;
     SolveResult result;

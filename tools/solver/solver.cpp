@@ -2,9 +2,12 @@
 
 #include "lost_moves.h"
 #include "proof_reading.h"
+#include "renju_points.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quintet::solver {
 namespace {
@@ -13,24 +16,34 @@ std::string point_words(int x, int y) { return std::to_string(x) + "," + std::to
 
 const char* colour_word(int colour) { return colour == 1 ? "Black" : "White"; }
 
-bool has_five_on_board(const SolvePosition& p) {
-    std::vector<int> grid(static_cast<size_t>(p.size * p.size), 0);
-    for (const Stone& s : p.stones) grid[static_cast<size_t>(s.x * p.size + s.y)] = s.colour;
-    static const int steps[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
+// A winning line under the rule already on the board (the rules module says what wins: under
+// standard a six is none).
+bool won_on_board(const SolvePosition& p, Rule rule) {
+    std::vector<int8_t> grid(static_cast<size_t>(p.size * p.size), 0);
+    for (const Stone& s : p.stones) grid[static_cast<size_t>(s.x * p.size + s.y)] = static_cast<int8_t>(s.colour);
+    const StoneGrid view{grid.data(), p.size, p.size};
     for (const Stone& s : p.stones)
-        for (const auto& st : steps) {
-            int run = 1;
-            for (int sign = -1; sign <= 1; sign += 2)
-                for (int k = 1;; ++k) {
-                    const int x = s.x + sign * k * st[0], y = s.y + sign * k * st[1];
-                    if (x < 0 || x >= p.size || y < 0 || y >= p.size ||
-                        grid[static_cast<size_t>(x * p.size + y)] != s.colour)
-                        break;
-                    ++run;
-                }
-            if (run >= 5) return true;
-        }
+        if (!winning_line_through(view, rule, s.x, s.y).empty()) return true;
     return false;
+}
+
+// The empty cell furthest from every stone (by rows and columns; the first in board order).
+int far_cell(const ThreatBoard& b) {
+    int best = -1, best_distance = -1;
+    for (int x = 0; x < b.size; ++x)
+        for (int y = 0; y < b.size; ++y) {
+            if (stone_at(b, x, y) != 0) continue;
+            int distance = 2 * b.size;
+            for (int sx = 0; sx < b.size; ++sx)
+                for (int sy = 0; sy < b.size; ++sy)
+                    if (stone_at(b, sx, sy) != 0)
+                        distance = std::min(distance, std::max(std::abs(sx - x), std::abs(sy - y)));
+            if (distance > best_distance) {
+                best = cell_of(x, y);
+                best_distance = distance;
+            }
+        }
+    return best;
 }
 
 }  // namespace
@@ -48,6 +61,23 @@ SolvePosition position_after(int size, const std::vector<std::pair<int, int>>& m
         p.stones.push_back(Stone{moves[i].first, moves[i].second, i % 2 == 0 ? 1 : -1});
     p.to_move = moves.size() % 2 == 0 ? 1 : -1;
     return p;
+}
+
+bool rule_from_record(const std::string& word, Rule& rule) {
+    std::string w;
+    for (const char c : word)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (w.empty()) {
+        rule = Rule::Freestyle;
+        return true;
+    }
+    if (w.size() <= 3 &&
+        std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        rule = rule_from_bits(std::stoi(w));
+        return true;
+    }
+    return rule_from_name(w, rule);
 }
 
 bool valid_position(const SolvePosition& p, std::string& error) {
@@ -73,16 +103,16 @@ bool valid_position(const SolvePosition& p, std::string& error) {
         }
         taken[static_cast<size_t>(s.x * p.size + s.y)] = true;
     }
-    if (has_five_on_board(p)) {
-        error = "the game is over: there is a five on the board";
-        return false;
-    }
     return true;
 }
 
 bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& budget, SolveResult& result,
            std::string& error) {
-    if (!rule_supported(rule, error) || !valid_position(p, error)) return false;
+    if (!valid_position(p, error)) return false;
+    if (won_on_board(p, rule)) {
+        error = "the game is over: there is a five on the board";
+        return false;
+    }
     const auto started = SolverClock::now();
     result = SolveResult{};
     result.to_move = p.to_move;
@@ -93,7 +123,7 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
         clear_table(sv.table);
     }
     ThreatBoard& b = sv.board;
-    reset_board(b, p.size);
+    reset_board(b, p.size, rule);
     for (const Stone& s : p.stones) place(b, s.x, s.y, s.colour);
     b.pos->side_to_move = p.to_move;
     ProofSearch& s = sv.search;
@@ -144,16 +174,41 @@ bool solve(Solver& sv, const SolvePosition& p, Rule rule, const SolveBudget& bud
     const SearchResult passed = find_proof(s, plies, result.if_passed, &zone);
     pass(b);
     if (passed != SearchResult::Proven) {
-        // Without a win even after a pass, the opponent has none after any move either: a
-        // stone of the side to move never helps it.
-        result.loss_search = passed == SearchResult::Disproven ? SearchEnd::None : SearchEnd::Cut;
-        result.exhausted = win == SearchResult::Disproven && passed == SearchResult::Disproven;
-        result.why = result.exhausted
-                         ? "neither side forces a win by fours and threes (every such sequence was searched); a quiet "
-                           "move might still win"
-                         : "no win for " + mover + " was found (every threat sequence was searched), and none for " +
-                               opponent + " before " + budget_words();
         result.if_passed = Attack{};
+        // Under freestyle a stone of the side to move never helps the opponent, so without a
+        // win even after a pass the opponent has none after any move either. Under standard a
+        // stone can turn a four of its own into a six, and under renju make a point forbidden
+        // or allowed: there one move is played, far from the stones, and searched after.
+        SearchResult after = passed;
+        if (passed == SearchResult::Disproven && rule != Rule::Freestyle) {
+            const int reply = far_cell(b);
+            after = SearchResult::Unknown;
+            if (reply >= 0 && !(p.to_move == 1 && black_forbidden(b, reply))) {
+                play(b, cell_x(reply), cell_y(reply));
+                start_search(s, b, sv.table, limits, plies);
+                Attack unused;
+                after = find_proof(s, plies, unused, nullptr);
+                take_back(b);
+            }
+            if (after == SearchResult::Disproven) {
+                result.has_reply = true;
+                result.reply_x = cell_x(reply);
+                result.reply_y = cell_y(reply);
+            }
+        }
+        result.loss_search = after == SearchResult::Disproven ? SearchEnd::None : SearchEnd::Cut;
+        result.exhausted = win == SearchResult::Disproven && after == SearchResult::Disproven;
+        if (result.exhausted) {
+            result.why =
+                "neither side forces a win by fours and threes (every such sequence was searched); a quiet move might "
+                "still win";
+        } else if (after == SearchResult::Proven) {
+            result.why = "no win for " + mover + " was found (every threat sequence was searched), and none for " +
+                         opponent + " if " + mover + " could pass; whether " + mover + " is lost is not known";
+        } else {
+            result.why = "no win for " + mover + " was found (every threat sequence was searched), and none for " +
+                         opponent + " before " + budget_words();
+        }
         return finish();
     }
     int failed = -1;

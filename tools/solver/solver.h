@@ -10,7 +10,7 @@
 
 #include "proof_search.h"
 #include "proof_tree.h"
-#include "solver_rule.h"
+#include "position/rules.h"
 #include "threat_board.h"
 
 namespace quintet::solver {
@@ -86,12 +86,20 @@ struct Solver {
     int table_mb = 0;
 };
 
-// False, with a reason, when the position or the rule cannot be solved: a size outside 6 to
-// 30, a stone off the board or on another, a five already on the board, a rule not supported.
+// False, with a reason, when the position cannot be solved: a size outside 6 to 30, a stone
+// off the board or on another, a line on the board that wins under the rule. Under standard
+// only exactly five wins, for both; under renju Black wins only with exactly five and never
+// plays a forbidden point, and White wins with five or more (position/rules.h).
 bool solve(Solver& solver, const SolvePosition& position, Rule rule, const SolveBudget& budget, SolveResult& result,
            std::string& error);
 
-// Checks a position (as solve does) without solving it.
+// The rule a game record names (an SGF's RU, as the board and the match runner write it:
+// "freestyle", "standard", "renju", in any case; or the number a manager sends with INFO rule).
+// "" is freestyle. False for any other word.
+bool rule_from_record(const std::string& word, Rule& rule);
+
+// Checks a position's size and stones (as solve does) without solving it; a winning line is
+// judged by solve, under its rule.
 bool valid_position(const SolvePosition& position, std::string& error);
 
 }  // namespace quintet::solver

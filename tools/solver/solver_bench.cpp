@@ -71,8 +71,16 @@ int main(int argc, char** argv) {
         ->check(tool_options::whole_number(1, 4000000000))
         ->capture_default_str();
     app.add_flag("--any-length", any_length, "stop at the first proof instead of looking for the shortest");
+    std::string rule_word = "freestyle";
+    app.add_option("--rule", rule_word,
+                   "solve the positions under freestyle, standard or renju (their wins were found under freestyle: "
+                   "under another rule some are other verdicts)")
+        ->check(CLI::IsMember({"freestyle", "standard", "renju"}))
+        ->capture_default_str();
     if (const int status = tool_options::parse(app, argc, argv); status >= 0) return status;
     budget.shortest = !any_length;
+    Rule rule = Rule::Freestyle;
+    rule_from_name(rule_word, rule);
 
     const size_t n = std::size(Positions);
     std::vector<std::vector<double>> ms(n);
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
             const SolvePosition p = position_after(15, moves_of(Positions[i].moves));
             std::string error;
             const auto start = std::chrono::steady_clock::now();
-            if (!solve(solver, p, Rule::Freestyle, budget, last[i], error)) {
+            if (!solve(solver, p, rule, budget, last[i], error)) {
                 std::fprintf(stderr, "solver_bench: %s: %s\n", Positions[i].name, error.c_str());
                 return 1;
             }

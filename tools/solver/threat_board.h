@@ -12,6 +12,7 @@
 #include "position/line_bits.h"
 #include "position/move.h"
 #include "position/position.h"
+#include "position/rules.h"
 
 namespace quintet::solver {
 
@@ -57,6 +58,9 @@ struct ColourThreats {
     uint8_t five_lines[BoardCells];
     uint8_t gain[BoardCells];
     uint8_t three_lines[BoardCells];
+    // Where the colour needs exactly five: in how many lines a stone on the cell makes a three
+    // shape (MakesThreeShape), which a double three needs on two.
+    uint8_t three_shape_lines[BoardCells];
     CellSet fives;    // five-points: a stone here makes five
     CellSet fours;    // gain >= 1: a stone here makes a four
     CellSet doubles;  // gain >= 2: a stone here makes two five-points at once (an open four, two fours)
@@ -64,18 +68,37 @@ struct ColourThreats {
     int five_count = 0;
 };
 
+// An answer of the rules module about a point of Black's, by the stones it was asked with (the
+// Zobrist key of the board's stones and of any stones added for the question) and the point.
+struct ForbiddenAnswer {
+    uint64_t key = 0;
+    uint16_t cell = 0;
+    bool known = false;
+    bool forbidden = false;
+};
+inline constexpr int ForbiddenMemoBits = 16;
+
 struct ThreatBoard {
     int size = 15;
+    // What wins: under standard, and for Black under renju, exactly five (a "four" whose only
+    // completion makes six is none); under renju Black may not play a forbidden point (the
+    // rules module says which, renju_points.h).
+    Rule rule = Rule::Freestyle;
+    bool exact[2] = {false, false};         // [0] Black, [1] White: the colour wins only with exactly five
+    const uint16_t* exact_table = nullptr;  // exact_neighbour_table(), where a colour needs it
     std::unique_ptr<Position> pos;
     ColourThreats colour[2];  // [0] Black (+1), [1] White (-1)
+    // Under renju, the rules module's answers met so far (a search asks of a position the same
+    // points many times over): a pure function's memo, emptied with the board.
+    std::unique_ptr<ForbiddenAnswer[]> forbidden_memo;
 };
 
 inline ColourThreats& threats_of(ThreatBoard& b, int colour) { return b.colour[colour == 1 ? 0 : 1]; }
 inline const ColourThreats& threats_of(const ThreatBoard& b, int colour) { return b.colour[colour == 1 ? 0 : 1]; }
 
-// An empty board of `size` (6 to 30). The engine's Position reads the board size from its
-// settings, so this sets settings.board_size: one board size at a time in a process.
-void reset_board(ThreatBoard& b, int size);
+// An empty board of `size` (6 to 30) under `rule`. The engine's Position reads the board size
+// from its settings, so this sets settings.board_size: one board size at a time in a process.
+void reset_board(ThreatBoard& b, int size, Rule rule = Rule::Freestyle);
 // A stone of `colour` on the empty point (x, y); the side to move is then the other colour.
 void place(ThreatBoard& b, int x, int y, int colour);
 // A stone of the side to move on (x, y).
@@ -101,5 +124,17 @@ int gained_cells(const ThreatBoard& b, int colour, int cell, int* out);
 // five-points (a three, broken or open, or a point where two fours would meet)? Exact; the
 // colour must have no five-point and no such point already.
 bool makes_double_threat(const ThreatBoard& b, int colour, int cell);
+
+// The table value of the cell at `bit` of a line of `colour` (+1, -1) whose own stones are
+// `own` and empty cells `empty`, under the board's rule.
+inline uint16_t line_value(const ThreatBoard& b, int colour, uint64_t own, uint64_t empty, int bit) {
+    if (b.exact[colour == 1 ? 0 : 1]) return b.exact_table[exact_index(own, empty, bit)];
+    return NeighbourTable[neighbour_index(own, empty, bit)];
+}
+// The table value of the empty cell on its line in direction d.
+uint16_t info_at(const ColourThreats& t, int d, int cell);
+// The cell at `bit` of line `line` in direction d.
+int cell_on_line(int d, int line, int bit);
+LineSpot spot_of(int d, int x, int y);
 
 }  // namespace quintet::solver

@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "game_input.h"
@@ -66,9 +67,17 @@ json review_answer(const json& body) {
          {std::tuple{"size", &size, 6, 30}, std::tuple{"turn_ms", &turn_ms, 1, 5000},
           std::tuple{"proof_nodes", &nodes, 1, 50000000}, std::tuple{"proof_ms", &proof_ms, 1, 20000}})
         if (std::string bad = budget_field(body, name, low, high, *value); !bad.empty()) return failure(bad);
+    // The rule of every game, in place of the record's RU, when the message names one.
+    std::optional<Rule> rule;
+    if (const auto r = body.find("rule"); r != body.end()) {
+        Rule named = Rule::Freestyle;
+        if (!r->is_string() || !rule_from_name(r->get<std::string>(), named))
+            return failure("field \"rule\" must be \"freestyle\", \"standard\" or \"renju\"");
+        rule = named;
+    }
     std::vector<review::ReviewGame> games;
     std::string error;
-    if (!review::read_review_input(record->get<std::string>(), static_cast<int>(size), games, error))
+    if (!review::read_review_input(record->get<std::string>(), static_cast<int>(size), games, error, rule))
         return failure(error);
     review::ReviewOptions options;
     options.jobs = 1;

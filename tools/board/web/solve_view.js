@@ -63,6 +63,8 @@ function pollSolve(asked) {
 // win after a pass).
 function proofWalk(result, picks) {
   const stones = [];
+  // No forced win found: there is no proof to walk.
+  if (result.verdict !== 'win' && result.verdict !== 'loss') return { stones, choices: null };
   const winner = result.winner;
   let at = 0;
   let attack = result.proof;
