@@ -275,40 +275,45 @@ TEST(BoardPlay, TheClockRunsOut) {
               "BEGIN\n");
 }
 
-// Every random opening is one of the built-in ones turned or mirrored, and the draws turn them.
-TEST(BoardPlay, RandomOpeningsInTheBoardsSymmetries) {
+// Every random opening is one of the built-in ones of the game's rule turned or mirrored, and
+// the draws turn them.
+TEST(BoardPlay, RandomOpeningsOfTheRuleInTheBoardsSymmetries) {
     Board board({"fake-engine-silent"});
-    std::vector<selfplay::Opening> openings;
-    std::string why;
-    ASSERT_TRUE(selfplay::parse_openings(selfplay::builtin_openings_15(), 15, openings, why)) << why;
-    std::set<Points> as_built, turned;
-    for (const selfplay::Opening& o : openings) {
-        Points points;
-        for (const match::Point p : o) points.emplace_back(p.x, p.y);
-        as_built.insert(points);
-        for (int s = 0; s < 8; ++s) {
-            Points t;
-            for (auto [x, y] : points) {
-                if (s & 1) x = 14 - x;
-                if (s & 2) y = 14 - y;
-                if (s & 4) std::swap(x, y);
-                t.emplace_back(x, y);
+    for (const Rule rule : {Rule::Freestyle, Rule::Standard, Rule::Renju}) {
+        SCOPED_TRACE(rule_name(rule));
+        std::vector<selfplay::Opening> openings;
+        std::string why;
+        ASSERT_TRUE(selfplay::parse_openings(selfplay::builtin_openings_15(rule), 15, openings, why, rule)) << why;
+        std::set<Points> as_built, turned;
+        for (const selfplay::Opening& o : openings) {
+            Points points;
+            for (const match::Point p : o) points.emplace_back(p.x, p.y);
+            as_built.insert(points);
+            for (int s = 0; s < 8; ++s) {
+                Points t;
+                for (auto [x, y] : points) {
+                    if (s & 1) x = 14 - x;
+                    if (s & 2) y = 14 - y;
+                    if (s & 4) std::swap(x, y);
+                    t.emplace_back(x, y);
+                }
+                turned.insert(t);
             }
-            turned.insert(t);
         }
+        int other = 0;
+        std::string id;
+        for (int i = 0; i < 40; ++i) {
+            json body = new_game(person(), person());
+            body["opening"] = "random";
+            body["rule"] = rule_name(rule);
+            if (!id.empty()) body["replaces"] = id;
+            id = board.create(body);
+            const Points drawn = line_of(board.state(id));
+            EXPECT_TRUE(turned.count(drawn)) << board.state(id);
+            other += as_built.count(drawn) ? 0 : 1;
+        }
+        EXPECT_GT(other, 0);  // 40 draws of the built-in openings as they are would be a chance of 8^-40
     }
-    int other = 0;
-    std::string id;
-    for (int i = 0; i < 40; ++i) {
-        json body = new_game(person(), person());
-        body["opening"] = "random";
-        if (!id.empty()) body["replaces"] = id;
-        id = board.create(body);
-        const Points drawn = line_of(board.state(id));
-        EXPECT_TRUE(turned.count(drawn)) << board.state(id);
-        other += as_built.count(drawn) ? 0 : 1;
-    }
-    EXPECT_GT(other, 0);  // 40 draws of the built-in openings as they are would be a chance of 8^-40
 }
 
 // A record's players and opening marks come in with it, and its names go out again with the

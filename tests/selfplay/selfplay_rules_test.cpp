@@ -2,7 +2,8 @@
 // overline by it (a win under freestyle, no win under standard, and under renju Black's loss
 // on a forbidden point but White's win), a double three loses for Black under renju only, and
 // the game's line, the log, the JSON, the SGF and the picture say so. Openings made for renju
-// are judged under renju.
+// are judged under renju; each rule plays its own built-in openings by default, and they come
+// again from the command that made them.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,77 @@ TEST_F(SelfplayMatch, MakesOpeningsForTheRuleTheyArePlayedUnder) {
                                       60);
     EXPECT_EQ(played.exit_code, 0) << played.out << played.err;
     EXPECT_EQ(game_lines(played.out).size(), 2u) << played.out;
+}
+
+// The built-in openings of each rule come again from the command their heading names: its
+// first openings, made by it with a smaller count, are the file's first lines, and the
+// heading is the file's but for the count. One test for each rule, so that they run at once.
+class BuiltInOpenings : public SelfplayMatch, public ::testing::WithParamInterface<quintet::Rule> {};
+
+TEST_P(BuiltInOpenings, ComeAgainFromTheirCommand) {
+    const std::regex made_by("^# Openings for .* made by selfplay --make-openings ([0-9]+)( .*)\\.$");
+    const std::vector<std::string> file = lines_of(std::string(quintet::selfplay::builtin_openings_15(GetParam())));
+    std::smatch heading;
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(std::regex_match(file[0], heading, made_by)) << file[0];
+    std::vector<std::string> options = {"--make-openings", "3"};
+    std::istringstream words(heading[2].str());
+    for (std::string word; words >> word;) options.push_back(word);
+    const RunOutput run = selfplay(options, 600);
+    ASSERT_TRUE(run.finished) << "no openings within 600 s; last progress: " << run.err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::string expected = file[0];
+    expected.replace(static_cast<size_t>(heading.position(1)), static_cast<size_t>(heading.length(1)), "3");
+    const auto first_openings = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (kept.size() < 3 && !line.empty() && line[0] != '#') kept.push_back(line);
+        return kept;
+    };
+    const std::vector<std::string> made = lines_of(run.out);
+    ASSERT_FALSE(made.empty()) << run.err;
+    EXPECT_EQ(made[0], expected);
+    EXPECT_EQ(first_openings(made), first_openings(file)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRule, BuiltInOpenings,
+                         ::testing::Values(quintet::Rule::Freestyle, quintet::Rule::Standard, quintet::Rule::Renju),
+                         [](const ::testing::TestParamInfo<quintet::Rule>& rule) {
+                             return std::string(quintet::rule_name(rule.param));
+                         });
+
+// Under a rule, a 15x15 match plays that rule's built-in openings by default, and says so.
+TEST_F(SelfplayMatch, PlaysTheBuiltInOpeningsOfItsRule) {
+    for (const quintet::Rule rule : {quintet::Rule::Standard, quintet::Rule::Renju}) {
+        const std::string name = quintet::rule_name(rule);
+        SCOPED_TRACE(name);
+        std::vector<quintet::selfplay::Opening> openings;
+        std::string error;
+        ASSERT_TRUE(
+            quintet::selfplay::parse_openings(quintet::selfplay::builtin_openings_15(rule), 15, openings, error, rule))
+            << error;
+        const fs::path sgf = dir_ / (name + ".sgf");
+        const RunOutput run =
+            selfplay(with_engines({"--rule", name, "--games", "2", "--tolerance-ms", "5000", "--sgf", sgf.string()},
+                                  stand_in(""), stand_in("--seed 1")),
+                     60);
+        ASSERT_TRUE(run.finished) << run.out << run.err;
+        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("match: 2 games in pairs on the " + std::to_string(openings.size()) + " built-in " +
+                               name + " openings, 15x15 " + name + ","),
+                  std::string::npos)
+            << run.out;
+        std::vector<std::string> first;
+        for (const quintet::match::Point p : openings[0]) first.push_back(quintet::match::point_text(p));
+        const std::vector<quintet::sgf::GameRecord> games = read_sgf(sgf);
+        ASSERT_EQ(games.size(), 2u);
+        for (const quintet::sgf::GameRecord& game : games) {
+            std::vector<std::string> opened;
+            for (const quintet::sgf::RecordMove& move : game.moves)
+                if (move.opening) opened.push_back(quintet::match::point_text(move.point));
+            EXPECT_EQ(opened, first) << "the first opening, as it is, in both games of the first pair";
+        }
+    }
 }
 
 }  // namespace

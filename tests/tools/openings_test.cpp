@@ -1,13 +1,15 @@
 // Openings files: offsets from the centre and letters with rows read as points, comments and
 // blank lines skipped, every kind of bad line refused with its line number; the board's eight
-// symmetries; and the built-in openings are sound.
+// symmetries; and the built-in openings of each rule are sound under it.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "openings.h"
+#include "position/rules.h"
 #include "rule_games.h"
 
 namespace quintet::selfplay {
@@ -151,22 +153,53 @@ TEST(Openings, TheBoardsSymmetriesMapEveryStone) {
     }
 }
 
-TEST(Openings, BuiltInOpeningsAreShortDistinctAndNearTheCentre) {
-    std::vector<Opening> openings;
-    std::string error;
-    ASSERT_TRUE(parse_openings(builtin_openings_15(), 15, openings, error)) << error;
-    EXPECT_GE(openings.size(), 24u);
-    std::set<std::vector<std::pair<int, int>>> seen;
-    for (const Opening& opening : openings) {
-        const auto points = pairs_of(opening);
-        SCOPED_TRACE(testing::PrintToString(points));
-        EXPECT_GE(opening.size(), 2u);
-        EXPECT_LE(opening.size(), 5u);
-        for (const auto& [x, y] : points) {
-            EXPECT_LE(std::abs(x - 7), 3);
-            EXPECT_LE(std::abs(y - 7), 3);
+// Each rule's built-in openings: its own file (the heading names the rule), short, distinct,
+// near the centre, and a position of a game under the rule as the rules module judges it
+// stone by stone: no stone completes a winning line, and none of Black's is on a point
+// forbidden to it.
+TEST(Openings, BuiltInOpeningsOfEachRuleAreSoundUnderIt) {
+    const struct {
+        Rule rule;
+        const char* heading;
+    } cases[] = {
+        {Rule::Freestyle, "# Openings for the 15x15 board, made by selfplay --make-openings "},
+        {Rule::Standard, "# Openings for standard on the 15x15 board, made by selfplay --make-openings "},
+        {Rule::Renju, "# Openings for renju on the 15x15 board, made by selfplay --make-openings "},
+    };
+    std::set<std::string_view> texts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rule_name(c.rule));
+        const std::string_view text = builtin_openings_15(c.rule);
+        EXPECT_EQ(text.substr(0, std::string_view(c.heading).size()), c.heading);
+        EXPECT_TRUE(texts.insert(text).second) << "another rule's openings";
+        std::vector<Opening> openings;
+        std::string error;
+        ASSERT_TRUE(parse_openings(text, 15, openings, error, c.rule)) << error;
+        EXPECT_GE(openings.size(), 24u);
+        std::set<std::vector<std::pair<int, int>>> seen;
+        for (const Opening& opening : openings) {
+            const auto points = pairs_of(opening);
+            SCOPED_TRACE(testing::PrintToString(points));
+            EXPECT_GE(opening.size(), 2u);
+            EXPECT_LE(opening.size(), 5u);
+            for (const auto& [x, y] : points) {
+                EXPECT_LE(std::abs(x - 7), 3);
+                EXPECT_LE(std::abs(y - 7), 3);
+            }
+            EXPECT_TRUE(seen.insert(points).second) << "listed twice";
+
+            std::vector<int8_t> cells(15 * 15, 0);
+            const StoneGrid grid{cells.data(), 15, 15};
+            for (size_t i = 0; i < points.size(); ++i) {
+                const auto [x, y] = points[i];
+                const int colour = i % 2 == 0 ? 1 : -1;
+                if (colour == 1) {
+                    EXPECT_EQ(forbidden_kind(grid, c.rule, x, y), Forbidden::None) << "stone " << i + 1;
+                }
+                EXPECT_FALSE(wins_at(grid, c.rule, x, y, colour)) << "stone " << i + 1;
+                cells[static_cast<size_t>(x * 15 + y)] = static_cast<int8_t>(colour);
+            }
         }
-        EXPECT_TRUE(seen.insert(points).second) << "listed twice";
     }
 }
 

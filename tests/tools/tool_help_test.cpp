@@ -135,10 +135,6 @@ TEST(ToolHelp, MistakesInTheOptionsAreNamedAlikeInEveryTool) {
         {QUINTET_SELFPLAY_PATH,
          {"--rule", "2", "--engine1", engine, "--engine2", engine},
          "selfplay: --rule 2: give 0 (freestyle), 1 (standard), 4 (renju) or the name"},
-        {QUINTET_SELFPLAY_PATH,
-         {"--rule", "renju", "--engine1", engine, "--engine2", engine},
-         "selfplay: the built-in openings are freestyle's: under renju give --openings FILE (made with "
-         "--make-openings N --rule renju), --opening-moves K or --empty-board"},
         {QUINTET_SELFPLAY_PATH, {"merge"}, "selfplay merge: give the results files to merge"},
         {QUINTET_SELFPLAY_PATH, {"merge", "--jsn", "x"}, "selfplay merge: unknown option --jsn"},
 #ifdef QUINTET_REVIEW_PATH

@@ -3,8 +3,8 @@
 // kind of refusal, stale views, bodies not declared JSON, a new game replacing the old, the
 // engine shown thinking from the reply that made it so, variations, redo, resigning, clocks,
 // SGF out and in with variations) must get the same statuses and the same JSON from both, but
-// for game ids and times; the built-in openings drawn, in the board's symmetries, must be the
-// server's. Then games with the engine, in the page's worker under node:
+// for game ids and times; the built-in openings drawn under each rule, in the board's
+// symmetries, must be the server's for that rule. Then games with the engine, in the page's worker under node:
 // a person against the engine (TURN, then a take-back and the whole game again), Move now,
 // two engines from a random opening to the end, every move legal and the result the
 // referee's; and reloads, with the games kept in a stand-in for the tab's session storage.
@@ -12,7 +12,7 @@
 // Solves and reviews in the page's analysis worker: the routes, states and refusals of the
 // server's, a solve's verdict, a review's document over the game and dropped with its moves.
 //
-// usage: local_api_test.js WORKER_JS OPENINGS_TXT QUINTET_BOARD|"" PBRAIN_QUINTET RULES_WASM ANALYSIS_JS
+// usage: local_api_test.js WORKER_JS OPENINGS_DIR QUINTET_BOARD|"" PBRAIN_QUINTET RULES_WASM ANALYSIS_JS
 'use strict';
 
 const fs = require('fs');
@@ -28,11 +28,16 @@ const { nameFromAbout } = require(path.join(web, 'local_engine.js'));
 const { parseOpenings } = require(path.join(web, 'openings.js'));
 const { createLocalApi } = require(path.join(web, 'local_api.js'));
 
-const [workerFile, openingsFile, boardExe, engineExe, rulesWasm, analysisFile] = process.argv.slice(2);
+const [workerFile, openingsDir, boardExe, engineExe, rulesWasm, analysisFile] = process.argv.slice(2);
 // The page's referee asks the rules module in WebAssembly, as quintet.html carries it.
 globalThis.QuintetRules = require(path.join(__dirname, '../../tools/web/rules_client.js')).load(fs.readFileSync(rulesWasm));
 const workerText = fs.readFileSync(workerFile, 'utf8');
-const openings = fs.readFileSync(openingsFile, 'utf8');
+// The built-in openings of each rule, as quintet.html carries them.
+const openings = {
+  freestyle: fs.readFileSync(path.join(openingsDir, 'openings-15.txt'), 'utf8'),
+  standard: fs.readFileSync(path.join(openingsDir, 'openings-15-standard.txt'), 'utf8'),
+  renju: fs.readFileSync(path.join(openingsDir, 'openings-15-renju.txt'), 'utf8'),
+};
 const newEngine = () => startEngine(() => workerFromText(workerText));
 
 let boardProcess = null;  // the board server while it runs
@@ -344,15 +349,17 @@ async function runScript(client) {
 }
 
 // Each opening once in each of the board's eight symmetries, from a local API whose draws
-// go through them in turn; draw(k) makes a game with the k-th.
-async function everyLocalOpening(size) {
-  const count = 8 * parseOpenings(openings, size).openings.length;
+// go through them in turn; draw(k) makes a game under `rule` with the k-th.
+async function everyLocalOpening(size, rule) {
+  const read = parseOpenings(openings[rule], size, rule);
+  if (read.error) fail(`the built-in ${rule} openings on ${size}x${size}: ${read.error}`);
+  const count = 8 * read.openings.length;
   let k = 0;
   const api = createLocalApi({ engines: [], openings, random: () => (k + 0.5) / count });
   let id = '';
   const draw = async (index) => {
     k = index;
-    const state = await api.call('POST', '/api/games', { size, players: [person, person], opening: 'random', replaces: id });
+    const state = await api.call('POST', '/api/games', { size, rule, players: [person, person], opening: 'random', replaces: id });
     id = state.id;
     return state;
   };
@@ -361,21 +368,24 @@ async function everyLocalOpening(size) {
   return { api, all, draw };
 }
 
-// The server's openings drawn at random: each one of the page's, and all of them seen.
+// The server's openings drawn at random under each rule: each one of the page's for that
+// rule, and all of them seen.
 async function compareOpenings(board) {
   const server = serverClient(board.url);
-  for (const size of [15, 20]) {
-    const { api, all, draw } = await everyLocalOpening(size);
+  const seen = new Map();  // each rule's openings as the page draws them on 15x15
+  let id = '';  // the server's game, each replacing the last, so that one is open at a time
+  for (const [rule, size] of [['freestyle', 15], ['freestyle', 20], ['standard', 15], ['renju', 15], ['renju', 20]]) {
+    const { api, all, draw } = await everyLocalOpening(size, rule);
+    if (size === 15) seen.set(rule, json([...all.keys()].sort()));
     const found = new Set();
-    let id = '';
     for (let tries = 0; found.size < all.size; tries++) {
-      if (tries > 40 * all.size) fail(`the server drew ${found.size} of the ${all.size} openings on ${size}x${size}`);
-      const r = await server('POST', '/api/games', json({ size, players: [person, person], opening: 'random', replaces: id }),
+      if (tries > 40 * all.size) fail(`the server drew ${found.size} of the ${all.size} ${rule} openings on ${size}x${size}`);
+      const r = await server('POST', '/api/games', json({ size, rule, players: [person, person], opening: 'random', replaces: id }),
                              'application/json');
       if (r.status !== 201) fail('the server refused a random opening: ' + json(r));
       id = r.json.id;
       const key = json(r.json.moves.map((m) => [m.x, m.y, m.by]));
-      if (!all.has(key)) fail(`the server drew an opening the page does not have on ${size}x${size}: ${key}`);
+      if (!all.has(key)) fail(`the server drew a ${rule} opening the page does not have on ${size}x${size}: ${key}`);
       if (found.size === 0) {
         // The same record of the same opening.
         const same = (await draw(all.get(key))).id;
@@ -386,8 +396,10 @@ async function compareOpenings(board) {
       found.add(key);
     }
     api.close();
-    console.log(`${size}x${size}: the server drew all ${all.size} of the page's openings and no other`);
+    console.log(`${rule} ${size}x${size}: the server drew all ${all.size} of the page's openings and no other`);
   }
+  // Each rule draws its own openings, not another's.
+  if (new Set(seen.values()).size !== seen.size) fail('two rules draw the same openings');
 }
 
 async function compareWithServer(api) {

@@ -51,12 +51,12 @@ std::optional<HttpReply> record_moves(const json& sgf, Game& game) {
     return std::nullopt;
 }
 
-// One of the built-in openings, drawn at random, centred on the game's board and turned or
-// mirrored by one of the board's eight symmetries, so that two draws of it differ too.
+// One of the built-in openings of the game's rule, drawn at random, centred on the game's board
+// and turned or mirrored by one of the board's eight symmetries, so that two draws of it differ too.
 std::optional<HttpReply> random_opening(Game& game) {
     std::vector<selfplay::Opening> openings;
     std::string why;
-    if (!selfplay::parse_openings(selfplay::builtin_openings_15(), game.size, openings, why))
+    if (!selfplay::parse_openings(selfplay::builtin_openings_15(game.rule), game.size, openings, why, game.rule))
         return error(400, "the built-in openings do not fit a board of " + std::to_string(game.size) + " x " +
                               std::to_string(game.size));
     static std::mutex mutex;

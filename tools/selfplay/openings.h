@@ -23,9 +23,10 @@ using Opening = std::vector<match::Point>;
 bool parse_openings(std::string_view text, int size, std::vector<Opening>& openings, std::string& error,
                     Rule rule = Rule::Freestyle);
 
-// The openings built into the runner for the 15 x 15 board (openings-15.txt, embedded at
-// build time so that the runner reads no file of its own).
-std::string_view builtin_openings_15();
+// The openings built into the runner for the 15 x 15 board under `rule`, each file judged
+// balanced under its own rule (openings-15.txt for freestyle, openings-15-standard.txt and
+// openings-15-renju.txt), embedded at build time so that the runner reads no file of its own.
+std::string_view builtin_openings_15(Rule rule);
 
 // The board's symmetries: 0 leaves the stones as they are, 1 to 3 turn the board by 90, 180
 // and 270 degrees, 4 to 7 mirror it (left-right, top-bottom, on the main diagonal, on the

@@ -102,7 +102,7 @@ bool match_openings(const Options& options, int rounds, MatchOpenings& openings,
     std::string text;
     const std::string& path = options.openings_path;
     if (path.empty()) {
-        text = builtin_openings_15();
+        text = builtin_openings_15(options.config.rule);
     } else {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -134,7 +134,8 @@ bool match_openings(const Options& options, int rounds, MatchOpenings& openings,
     openings.hash = h;
     openings.order = openings_order(static_cast<int>(openings.list.size()), options.shuffle, options.seed);
     openings.source = "in pairs on " + std::string(path.empty() ? "the " : "") + std::to_string(openings.list.size()) +
-                      (path.empty() ? " built-in openings" : " openings from " + path) +
+                      (path.empty() ? " built-in " + std::string(quintet::rule_name(options.config.rule)) + " openings"
+                                    : " openings from " + path) +
                       (options.shuffle ? " in an order from seed " + std::to_string(options.seed) : "");
     return true;
 }

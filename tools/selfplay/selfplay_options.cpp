@@ -38,9 +38,9 @@ const char* const About =
     "the maximum-likelihood logistic Elo of all games together, with a 95% interval from\n"
     "the fit's curvature and the results' spread. --sprt is a test of two engines.\n"
     "\n"
-    "Openings: by default a 15x15 match plays the built-in openings, each twice with the\n"
-    "colours swapped (a pair); --games N goes round them, or the file's, pair by pair, and\n"
-    "defaults to twice their count. Each time they come round again they are turned or\n"
+    "Openings: by default a 15x15 match plays its rule's built-in openings, each twice with\n"
+    "the colours swapped (a pair); --games N goes round them, or the file's, pair by pair,\n"
+    "and defaults to twice their count. Each time they come round again they are turned or\n"
     "mirrored, so that the same opening does not give the same games. A file has one opening\n"
     "a line, as offsets \"dx,dy, dx,dy\" from the centre or as letters and rows \"h8i9j10\"\n"
     "(row 1 at the bottom); --shuffle plays them in an order drawn from --seed. Other sizes\n"
@@ -51,8 +51,9 @@ const char* const About =
     "five wins, six or more is no win), 4 renju (White wins with five or more, Black only with\n"
     "exactly five, and Black loses by playing a forbidden point: an overline, a double four or\n"
     "a double three); the name does too. Every engine gets it as INFO rule, the referee judges\n"
-    "by it, and the records say it. The built-in openings are freestyle's: another rule needs\n"
-    "--openings (made with --make-openings N --rule RULE), --opening-moves or --empty-board.\n"
+    "by it, and the records say it. Each rule has built-in openings of its own, judged\n"
+    "balanced under it; openings in which a stone wins or is Black's on a forbidden point\n"
+    "under the rule are refused.\n"
     "\n"
     "An engine may write MESSAGE and DEBUG lines at any time (the log keeps them, and a move's\n"
     "last MESSAGE goes to its SGF comment); its standard error is passed on, each line\n"
@@ -260,10 +261,6 @@ int read_options(int argc, char** argv, Options& options) {
         return mistake(
             "there are built-in openings for 15x15 only: give --openings FILE, --opening-moves K or "
             "--empty-board");
-    if (ways == 0 && config.rule != Rule::Freestyle)
-        return mistake(std::string("the built-in openings are freestyle's: under ") + rule_name(config.rule) +
-                       " give --openings FILE (made with --make-openings N --rule " + rule_name(config.rule) +
-                       "), --opening-moves K or --empty-board");
     if (options.opening_moves >= config.size * config.size)
         return mistake("--opening-moves must leave the board with an empty point");
     if (!shard.empty() && !read_shard(shard, options.shard, options.shards))

@@ -30,7 +30,7 @@
   }
 
   // context: { engines, games (local_games.js), maxGames, openings (the built-in openings'
-  // text), random (gives [0, 1)), flush() (writes the games to storage now), analysis (the
+  // text for each rule: { freestyle, standard, renju }), random (gives [0, 1)), flush() (writes the games to storage now), analysis (the
   // page has the solver and the review) }.
   function createActions(context) {
     const { engines, games, maxGames, openings, random, flush } = context;
@@ -51,10 +51,10 @@
       throw error;
     }
 
-    // One of the built-in openings, drawn at random, centred on the game's board and turned
-    // or mirrored by one of the board's eight symmetries.
+    // One of the built-in openings of the game's rule, drawn at random, centred on the game's
+    // board and turned or mirrored by one of the board's eight symmetries.
     function randomOpening(game) {
-      const read = openingsReader.parseOpenings(openings, game.size);
+      const read = openingsReader.parseOpenings(openings[game.rule] || '', game.size, game.rule);
       if (read.error) refuse(400, 'the built-in openings do not fit a board of ' + game.size + ' x ' + game.size);
       const count = 8 * read.openings.length;
       const pick = Math.min(count - 1, Math.floor(random() * count));

@@ -41,8 +41,8 @@
 
   // options: { engines: [{ name, start }] (start() makes a new engine), analysis (makes an
   // analysis worker, { ask(message), stop() }: the solver and the review), ready (a promise the
-  // requests wait for: the engines' names), openings (the text of the built-in openings
-  // file), storage (the tab's session storage, to keep the games over a reload), random
+  // requests wait for: the engines' names), openings (the texts of the built-in openings
+  // files, { freestyle, standard, renju }), storage (the tab's session storage, to keep the games over a reload), random
   // (a function giving [0, 1), for the opening drawn), maxGames, toleranceMs, leaveGraceMs
   // (how long a game brought back by a reload waits for a page to ask for it) }.
   function createLocalApi(options) {
@@ -60,7 +60,7 @@
     });
 
     const actions = localActions.createActions({
-      engines, games, maxGames, openings: options.openings || '', random, flush: () => { if (store) store.flush(); },
+      engines, games, maxGames, openings: options.openings || {}, random, flush: () => { if (store) store.flush(); },
       analysis: Boolean(options.analysis),
     });
     const analysis = localAnalysis.createAnalysis({

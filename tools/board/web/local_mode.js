@@ -47,11 +47,16 @@
   } catch (e) {
     storage = null;
   }
-  const openings = document.getElementById('quintet-openings-15');
+  // The built-in openings of each rule, as the page carries them.
+  const openings = {};
+  for (const rule of ['freestyle', 'standard', 'renju']) {
+    const element = document.getElementById(rule === 'freestyle' ? 'quintet-openings-15' : 'quintet-openings-15-' + rule);
+    openings[rule] = element ? element.textContent : '';
+  }
   const api = QuintetLocalApi.createLocalApi({
     engines: [engine],
     ready: ready.then((name) => { engine.name = name; }),
-    openings: openings ? openings.textContent : '',
+    openings,
     storage,
     // The solver and the review, when the page carries them: a worker for each solve or review.
     analysis: document.getElementById('quintet-analysis-worker') ? () => QuintetEngines.startAnalysis() : null,

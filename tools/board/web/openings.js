@@ -1,8 +1,10 @@
-// Openings in the offset format of the match runner's openings files (the built-in
-// tools/selfplay/openings-15.txt is carried in the page): one opening a line, "dx,dy, dx,dy,
-// ..." as offsets from the board's centre (size / 2 on each axis), the first player's stone
-// first; blank lines and lines starting with '#' are skipped. Read with the runner's rules,
-// so that the page and the board server accept and refuse the same files.
+// Openings in the offset format of the match runner's openings files (the built-in ones,
+// tools/selfplay/openings-15.txt, openings-15-standard.txt and openings-15-renju.txt, are
+// carried in the page): one opening a line, "dx,dy, dx,dy, ..." as offsets from the board's
+// centre (size / 2 on each axis), the first player's stone first; blank lines and lines
+// starting with '#' are skipped. Read with the runner's rules, so that the page and the
+// board server accept and refuse the same files: no stone may win, or be Black's on a
+// forbidden point, under the game's rule.
 (function (root) {
   'use strict';
 
@@ -22,7 +24,7 @@
     return { numbers };
   }
 
-  function readLine(line, size) {
+  function readLine(line, size, rule) {
     const read = readNumbers(line);
     if (read.error) return read;
     const numbers = read.numbers;
@@ -41,23 +43,27 @@
         return { error: 'stone ' + n + ' (' + offset + ') ' +
                  (onBoard ? 'is on a point given before' : 'is off the ' + size + 'x' + size + ' board') };
       }
+      const forbidden = referee.forbiddenMove(board, rule, p);
+      if (forbidden) return { error: 'stone ' + n + ' (' + offset + ') is on a forbidden point (' + forbidden + ')' };
       referee.placeStone(board, p);
       opening.push(p);
-      if (referee.makesFive(board, p)) return { error: 'stone ' + n + ' (' + offset + ') makes five in a row' };
+      if (referee.winningLine(board, rule, p).length > 0) {
+        return { error: 'stone ' + n + ' (' + offset + ') makes five in a row' };
+      }
     }
     if (referee.boardFull(board)) return { error: 'the opening leaves no empty point' };
     return { opening };
   }
 
-  // The openings of `text` as points on a board of `size`: { openings } or { error } ("line
-  // N: why"), also when the text holds no opening at all.
-  function parseOpenings(text, size) {
+  // The openings of `text` as points on a board of `size` under `rule` ('freestyle' when not
+  // given): { openings } or { error } ("line N: why"), also when the text holds no opening.
+  function parseOpenings(text, size, rule = 'freestyle') {
     const openings = [];
     const lines = text.split('\n');
     for (let i = 0; i < lines.length; i++) {
       const line = lines[i].trim();
       if (line === '' || line[0] === '#') continue;
-      const read = readLine(line, size);
+      const read = readLine(line, size, rule);
       if (read.error) return { error: 'line ' + (i + 1) + ': ' + read.error };
       openings.push(read.opening);
     }

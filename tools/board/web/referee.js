@@ -45,9 +45,6 @@
     return onBoard(board, p.x, p.y) && cell(board, p.x, p.y) !== 0 ? rules().winningLine(board, rule, p) : [];
   }
 
-  // Five or more in a row through p, as the openings are checked.
-  function makesFive(board, p) { return winningLine(board, 'freestyle', p).length > 0; }
-
   // Why the side to move may not play p: a point forbidden to Black under renju, else ''.
   function forbiddenMove(board, rule, p) {
     if (sideToMove(board) !== 1 || !isEmptyPoint(board, p)) return '';
@@ -111,7 +108,7 @@
   function pointText(p) { return p.x + ',' + p.y; }
 
   const api = {
-    Rules, emptyBoard, sideToMove, isEmptyPoint, boardFull, placeStone, winningLine, makesFive, forbiddenMove,
+    Rules, emptyBoard, sideToMove, isEmptyPoint, boardFull, placeStone, winningLine, forbiddenMove,
     forbiddenMoves, judge, ruleFromRecord, parseMoveReply, pointText,
   };
   root.QuintetReferee = api;
