@@ -133,10 +133,13 @@ TEST_P(ThreatBoardRules, StayExactThroughMovesAndTakeBacks) {
             for (int c = 0; c < BoardCells; ++c) {
                 if (cell_x(c) >= size || cell_y(c) >= size || stone_at(b, cell_x(c), cell_y(c)) != 0) continue;
                 if (black_forbidden(b, c) || black_point_may_turn_forbidden(b, c)) continue;
-                for (int w = 0; w < BoardCells; ++w)
-                    if (w != c && cell_x(w) < size && cell_y(w) < size && stone_at(b, cell_x(w), cell_y(w)) == 0)
-                        ASSERT_FALSE(black_forbidden_with_white(b, c, w))
-                            << cell_x(c) << "," << cell_y(c) << " with White on " << cell_x(w) << "," << cell_y(w);
+                for (int w = 0; w < BoardCells; ++w) {
+                    if (w == c || cell_x(w) >= size || cell_y(w) >= size || stone_at(b, cell_x(w), cell_y(w)) != 0) {
+                        continue;
+                    }
+                    ASSERT_FALSE(black_forbidden_with_white(b, c, w))
+                        << cell_x(c) << "," << cell_y(c) << " with White on " << cell_x(w) << "," << cell_y(w);
+                }
             }
         }
     }
