@@ -24,10 +24,11 @@ bool still_wins(ThreatBoard& b, const Attack& a, std::vector<NodeMoves>& levels,
 }
 
 bool still_defends(ThreatBoard& b, const Attack& a, std::vector<NodeMoves>& levels, size_t ply) {
+    // `levels` grows as the replays below go deeper, so this node's moves are read through
+    // their index, never through a reference a deeper call could leave dangling.
     if (levels.size() <= ply) levels.resize(ply + 1);
-    NodeMoves& m = levels[ply];
-    defence_moves(b, m);
-    if (m.state == NodeState::NotWon) return false;
+    defence_moves(b, levels[ply]);
+    if (levels[ply].state == NodeState::NotWon) return false;
     // Every reply the proof answers must still be one the defender may play, and still lose as
     // the proof says: the proof is shown and checked as it stands, every reply in it replayed.
     const bool black_defends = side_to_move(b) == 1;
@@ -43,7 +44,7 @@ bool still_defends(ThreatBoard& b, const Attack& a, std::vector<NodeMoves>& leve
         return ok;
     };
     // Every reply that could hold is one the proof answers.
-    for (int i = 0; m.state == NodeState::Open && i < levels[ply].count; ++i) {
+    for (int i = 0; levels[ply].state == NodeState::Open && i < levels[ply].count; ++i) {
         const int cell = levels[ply].cell[i];
         const auto d = std::find_if(a.defences.begin(), a.defences.end(),
                                     [&](const Defence& r) { return r.x == cell_x(cell) && r.y == cell_y(cell); });
