@@ -12,7 +12,7 @@ namespace quintet::selfplay {
 
 using namespace quintet::match;
 
-// What every game of a match shares; each engine's own settings are in its EngineSpec.
+// What every game of a match shares; each engine's own settings are in its EngineEntry.
 struct MatchConfig {
     int size = 15;
     int tolerance_ms = 1000;  // past a limit before a reply is a loss on time

@@ -97,7 +97,7 @@ int merge_main(int argc, char** argv) {
     Field field;
     field.format = run.format;
     field.planned = run.schedule_games;
-    for (const EngineSpec& e : run.engines) {
+    for (const EngineEntry& e : run.engines) {
         field.labels.push_back(e.label);
         field.players.push_back(e.label);
     }

@@ -92,7 +92,7 @@ Json run_json(const RunInfo& run) {
     else s["sprt"] = nullptr;
     j["settings"] = s;
     Json engines = Json::array();
-    for (const EngineSpec& e : run.engines) {
+    for (const EngineEntry& e : run.engines) {
         Json info = Json::object();
         for (const auto& [key, value] : e.info) info[key] = value;
         engines.push_back({{"name", e.label},
@@ -168,17 +168,17 @@ bool run_from_json(const Json& j, RunInfo& run, std::string& error) {
     }
     run.engines.clear();
     for (const Json& e : *engines) {
-        EngineSpec spec;
-        if (!read(e, "name", spec.label, error) || !read(e, "about", spec.about, error) ||
-            !read(e, "cmd", spec.argv, error) || !read(e, "turn_ms", spec.turn_ms, error) ||
-            !read(e, "game_ms", spec.game_ms, error) || !read(e, "max_memory", spec.max_memory, error))
+        EngineEntry entry;
+        if (!read(e, "name", entry.label, error) || !read(e, "about", entry.about, error) ||
+            !read(e, "cmd", entry.argv, error) || !read(e, "turn_ms", entry.turn_ms, error) ||
+            !read(e, "game_ms", entry.game_ms, error) || !read(e, "max_memory", entry.max_memory, error))
             return false;
-        spec.name = spec.label;
+        entry.name = entry.label;
         const auto info = e.find("info");
         if (info != e.end() && info->is_object())
             for (const auto& [key, value] : info->items())
-                if (value.is_string()) spec.info.emplace_back(key, value.get<std::string>());
-        run.engines.push_back(spec);
+                if (value.is_string()) entry.info.emplace_back(key, value.get<std::string>());
+        run.engines.push_back(entry);
     }
     return true;
 }
@@ -201,7 +201,7 @@ std::string shard_mismatch(const RunInfo& a, const RunInfo& b) {
         return differs("the sequential tests");
     if (a.engines.size() != b.engines.size()) return differs("the engines");
     for (size_t i = 0; i < a.engines.size(); ++i) {
-        const EngineSpec &x = a.engines[i], &y = b.engines[i];
+        const EngineEntry &x = a.engines[i], &y = b.engines[i];
         const std::string which = "engine " + std::to_string(i + 1);
         if (x.label != y.label || x.about != y.about) return which + " is not the same engine";
         if (x.turn_ms != y.turn_ms || x.game_ms != y.game_ms || x.max_memory != y.max_memory || x.info != y.info)

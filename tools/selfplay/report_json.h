@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine_spec.h"
+#include "engine_entry.h"
 #include "report_text.h"
 #include "schedule.h"
 #include "scoreboard.h"
@@ -35,7 +35,7 @@ struct RunInfo {
     int shard = 1, shards = 1;
     int schedule_games = 0;  // in the whole schedule, every shard's
     std::optional<SprtTest> sprt;
-    std::vector<EngineSpec> engines;
+    std::vector<EngineEntry> engines;
     std::string date;  // the day it began, YYYY-MM-DD
 };
 

@@ -187,7 +187,7 @@ int make_openings_file(const Options& options) {
 }
 
 // An engine's settings, for the heading.
-std::string engine_settings(const EngineSpec& e) {
+std::string engine_settings(const EngineEntry& e) {
     std::string text = std::to_string(e.turn_ms) + " ms a move, " +
                        (e.game_ms > 0 ? std::to_string(e.game_ms) + " ms a game" : "no game clock") + ", max_memory " +
                        std::to_string(e.max_memory);
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     if (options.make_openings.count > 0) return make_openings_file(options);
 
     MatchConfig& config = options.config;
-    std::vector<EngineSpec>& engines = options.engines;
+    std::vector<EngineEntry>& engines = options.engines;
     const bool paired = !options.empty_board;
     int games = options.games;
     if (games == 0 && options.sprt) games = DefaultSprtGames;
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
 
     // Each engine starts in its executable's folder, as match runners do, so that it finds
     // the files it keeps beside itself.
-    for (EngineSpec& e : engines) {
+    for (EngineEntry& e : engines) {
         const std::filesystem::path program = std::filesystem::absolute(e.argv[0]).lexically_normal();
         e.argv[0] = program.string();
         e.dir = program.parent_path().string();
@@ -382,8 +382,8 @@ int main(int argc, char** argv) {
     const auto play = [&](int index) {
         const ScheduledGame& task = tasks[static_cast<size_t>(index)];
         const MatchOpenings::Use use = openings.for_round(task.round, config.size);
-        const EngineSpec* const sides[2] = {&engines[static_cast<size_t>(task.engines[0])],
-                                            &engines[static_cast<size_t>(task.engines[1])]};
+        const EngineEntry* const sides[2] = {&engines[static_cast<size_t>(task.engines[0])],
+                                             &engines[static_cast<size_t>(task.engines[1])]};
         const std::string game_name = "game " + std::to_string(task.id + 1);
         return play_game(config, sides, task.first, use.stones,
                          [&, sides, game_name](int side, const std::string& text) {

@@ -29,7 +29,7 @@ int64_t elapsed_ms(Clock::time_point since) {
 
 Clock::time_point after_ms(int64_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
-ChildOptions engine_options(const MatchConfig& config, const EngineSpec& engine) {
+ChildOptions engine_options(const MatchConfig& config, const EngineEntry& engine) {
     ChildOptions options;
     options.stderr_to = ChildStderr::Pipe;  // passed on line by line, labelled
     options.strip_cr = true;                // replies are compared without a trailing '\r'
@@ -162,7 +162,7 @@ std::string start_problem(ChildProcess& child, Answer answer, const std::string&
 // Starts every engine and sends START to each before any answer is awaited, so that their
 // start-ups overlap. The reasons an engine did not start, "" for one that did; `stopped` when
 // the match stopped meanwhile.
-std::vector<std::string> start_all(Link& link, const std::vector<const EngineSpec*>& engines, bool& stopped) {
+std::vector<std::string> start_all(Link& link, const std::vector<const EngineEntry*>& engines, bool& stopped) {
     const MatchConfig& config = link.config;
     std::vector<std::string> problems(engines.size());
     std::vector<bool> started(engines.size());
@@ -219,7 +219,7 @@ std::string illegal_reason(const std::string& line, const MatchBoard& board, Poi
 struct Game {
     Link& link;
     GameResult& result;
-    const EngineSpec* const (&engines)[2];
+    const EngineEntry* const (&engines)[2];
 
     void lose(int side, Ending ending, std::string detail) {
         result.winner = 1 - side;
@@ -234,9 +234,9 @@ void play_moves(Game& game, MatchBoard& board) {
     int64_t time_left[2] = {game.engines[0]->game_ms, game.engines[1]->game_ms};
     bool in_step[2] = {};
     for (int mover = result.first;; mover = 1 - mover) {
-        const EngineSpec& spec = *game.engines[mover];
+        const EngineEntry& entry = *game.engines[mover];
         SideTiming& timing = result.timing[mover];
-        const bool game_clock = spec.game_ms > 0;
+        const bool game_clock = entry.game_ms > 0;
         game.link.drain(mover);
         std::string request;
         if (game_clock) request = "INFO time_left " + std::to_string(time_left[mover]) + "\n";
@@ -245,9 +245,9 @@ void play_moves(Game& game, MatchBoard& board) {
 
         // Whichever clock runs out first sets the budget; the tolerance covers the
         // scheduling and pipe delays that the measurement includes.
-        const int64_t budget = game_clock ? std::min<int64_t>(spec.turn_ms, time_left[mover]) : spec.turn_ms;
+        const int64_t budget = game_clock ? std::min<int64_t>(entry.turn_ms, time_left[mover]) : entry.turn_ms;
         const int64_t limit_ms = budget + config.tolerance_ms;
-        const bool clock_limit = game_clock && time_left[mover] < spec.turn_ms;
+        const bool clock_limit = game_clock && time_left[mover] < entry.turn_ms;
         ChildProcess& engine = game.link.children[static_cast<size_t>(mover)];
         if (!game.link.send(mover, request, after_ms(limit_ms))) {
             if (stop_requested()) return;
@@ -331,7 +331,7 @@ std::string about_name(const std::string& line) {
 
 // The INFO lines an engine gets before its first move: its own clocks and memory, the rule,
 // then its own further lines.
-std::string settings_lines(const MatchConfig& config, const EngineSpec& engine) {
+std::string settings_lines(const MatchConfig& config, const EngineEntry& engine) {
     std::string text = "INFO timeout_turn " + std::to_string(engine.turn_ms) + "\nINFO timeout_match " +
                        std::to_string(engine.game_ms) + "\nINFO max_memory " + std::to_string(engine.max_memory) +
                        "\nINFO rule " + std::to_string(static_cast<int>(config.rule)) + "\n";
@@ -342,7 +342,7 @@ std::string settings_lines(const MatchConfig& config, const EngineSpec& engine) 
 
 }  // namespace
 
-GameResult play_game(const MatchConfig& config, const EngineSpec* const (&engines)[2], int first,
+GameResult play_game(const MatchConfig& config, const EngineEntry* const (&engines)[2], int first,
                      const std::vector<Point>& opening, const std::function<void(int, const std::string&)>& on_stderr) {
     GameResult result;
     result.first = first;
@@ -373,13 +373,13 @@ GameResult play_game(const MatchConfig& config, const EngineSpec* const (&engine
     return result;
 }
 
-std::vector<EngineCheck> check_engines(const MatchConfig& config, const std::vector<EngineSpec>& engines,
+std::vector<EngineCheck> check_engines(const MatchConfig& config, const std::vector<EngineEntry>& engines,
                                        const std::function<void(int, const std::string&)>& on_stderr) {
     Link link{config, on_stderr, {}};
-    std::vector<const EngineSpec*> specs;
-    for (const EngineSpec& e : engines) specs.push_back(&e);
+    std::vector<const EngineEntry*> entries;
+    for (const EngineEntry& e : engines) entries.push_back(&e);
     bool stopped = false;
-    const std::vector<std::string> problems = start_all(link, specs, stopped);
+    const std::vector<std::string> problems = start_all(link, entries, stopped);
     std::vector<EngineCheck> checks(engines.size());
     for (size_t e = 0; e < engines.size(); ++e) {
         checks[e].problem = stopped ? "stopped" : problems[e];

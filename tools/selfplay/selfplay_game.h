@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_spec.h"
+#include "engine_entry.h"
 #include "game_result.h"
 
 namespace quintet::selfplay {
@@ -15,7 +15,7 @@ namespace quintet::selfplay {
 // Plays a game between `engines[0]` and `engines[1]`, both started fresh, `first` moving
 // first after the opening. Each line an engine writes on its standard error is handed to
 // `on_stderr` (side, text) as it comes, from the thread that plays the game.
-GameResult play_game(const MatchConfig& config, const EngineSpec* const (&engines)[2], int first,
+GameResult play_game(const MatchConfig& config, const EngineEntry* const (&engines)[2], int first,
                      const std::vector<Point>& opening, const std::function<void(int, const std::string&)>& on_stderr);
 
 struct EngineCheck {
@@ -27,7 +27,7 @@ struct EngineCheck {
 // Starts every engine at once, as a game would, and asks each for START and ABOUT. An
 // engine that cannot start, exits, or does not answer START with OK is not ok; ABOUT only
 // names it. Standard error goes to `on_stderr` (engine index, text).
-std::vector<EngineCheck> check_engines(const MatchConfig& config, const std::vector<EngineSpec>& engines,
+std::vector<EngineCheck> check_engines(const MatchConfig& config, const std::vector<EngineEntry>& engines,
                                        const std::function<void(int, const std::string&)>& on_stderr);
 
 }  // namespace quintet::selfplay

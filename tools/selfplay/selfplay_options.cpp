@@ -214,7 +214,7 @@ int read_options(int argc, char** argv, Options& options) {
     }
 
     // Every engine: the runner's times, then --each, then its own fields.
-    EngineSpec defaults;
+    EngineEntry defaults;
     defaults.turn_ms = turn_ms;
     defaults.game_ms = match_ms;
     std::string error;
@@ -224,28 +224,28 @@ int read_options(int argc, char** argv, Options& options) {
     if (numbered || engine_fields.empty()) {
         for (int e = 0; e < 2; ++e) {
             const std::string option = e == 0 ? "--engine1" : "--engine2";
-            EngineSpec spec = defaults;
-            if (!split_command_line(commands[e], spec.argv, error)) return mistake(option + ": " + error);
-            if (spec.argv.empty()) return mistake(option + " is required");
-            options.engines.push_back(spec);
+            EngineEntry entry = defaults;
+            if (!split_command_line(commands[e], entry.argv, error)) return mistake(option + ": " + error);
+            if (entry.argv.empty()) return mistake(option + " is required");
+            options.engines.push_back(entry);
         }
     } else {
         for (const auto& fields : engine_fields) {
-            EngineSpec spec = defaults;
-            if (!apply_engine_fields(fields, false, spec, error)) return mistake("--engine " + error);
-            if (spec.argv.empty()) return mistake("--engine " + fields.front() + " ...: cmd= is required");
-            options.engines.push_back(spec);
+            EngineEntry entry = defaults;
+            if (!apply_engine_fields(fields, false, entry, error)) return mistake("--engine " + error);
+            if (entry.argv.empty()) return mistake("--engine " + fields.front() + " ...: cmd= is required");
+            options.engines.push_back(entry);
         }
         if (options.engines.size() < 2) return mistake("--engine is needed once for each engine, twice at least");
     }
     std::set<std::string> names;
     for (size_t e = 0; e < options.engines.size(); ++e) {
-        EngineSpec& spec = options.engines[e];
-        spec.label = spec.name.empty() ? "engine" + std::to_string(e + 1) : spec.name;
-        if (!names.insert(spec.label).second) return mistake("two engines are called " + spec.label);
-        if (!executable(spec.argv[0]))
-            return mistake((numbered ? "--engine" + std::to_string(e + 1) : "--engine " + spec.label) +
-                           ": cannot execute " + spec.argv[0]);
+        EngineEntry& entry = options.engines[e];
+        entry.label = entry.name.empty() ? "engine" + std::to_string(e + 1) : entry.name;
+        if (!names.insert(entry.label).second) return mistake("two engines are called " + entry.label);
+        if (!executable(entry.argv[0]))
+            return mistake((numbered ? "--engine" + std::to_string(e + 1) : "--engine " + entry.label) +
+                           ": cannot execute " + entry.argv[0]);
     }
 
     const size_t count = options.engines.size();

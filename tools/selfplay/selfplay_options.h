@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_spec.h"
+#include "engine_entry.h"
 #include "schedule.h"
 #include "scoreboard.h"
 #include "selfplay_game.h"
@@ -23,8 +23,8 @@ struct OpeningsRequest {
 };
 
 struct Options {
-    MatchConfig config;               // size, tolerance, rule, adjudication; wake_fd filled by the runner
-    std::vector<EngineSpec> engines;  // labelled; their folders filled by the runner
+    MatchConfig config;                // size, tolerance, rule, adjudication; wake_fd filled by the runner
+    std::vector<EngineEntry> engines;  // labelled; their folders filled by the runner
     Format format = Format::Match;
     int games = 0;  // for each pair of engines; 0: the default, twice the openings (or 2)
     std::string openings_path;

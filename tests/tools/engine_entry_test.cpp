@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine_spec.h"
+#include "engine_entry.h"
 
 namespace quintet::selfplay {
 namespace {
 
-TEST(EngineSpec, CommandLinesKeepTheSpacesTheyQuote) {
+TEST(EngineEntry, CommandLinesKeepTheSpacesTheyQuote) {
     struct Case {
         std::string text;
         std::vector<std::string> words;
@@ -39,7 +39,7 @@ TEST(EngineSpec, CommandLinesKeepTheSpacesTheyQuote) {
     EXPECT_EQ(error, "a quote (\") is not closed");
 
     // A whole text that names a program, spaces and all, is that program.
-    const auto dir = std::filesystem::temp_directory_path() / ("engine spec test " + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("engine entry test " + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto program = dir / "my engine";
     std::ofstream(program) << "#!/bin/sh\n";
@@ -49,28 +49,28 @@ TEST(EngineSpec, CommandLinesKeepTheSpacesTheyQuote) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(EngineSpec, FieldsSetTheEnginesOwnSettings) {
-    EngineSpec spec;
+TEST(EngineEntry, FieldsSetTheEnginesOwnSettings) {
+    EngineEntry entry;
     std::string error;
     ASSERT_TRUE(apply_engine_fields(
-        {"turn_ms=300", "game_ms=0", "max_memory=0", "info.hash=64", "info.threads=2", "info.hash=128"}, true, spec,
+        {"turn_ms=300", "game_ms=0", "max_memory=0", "info.hash=64", "info.threads=2", "info.hash=128"}, true, entry,
         error))
         << error;
-    EXPECT_EQ(spec.turn_ms, 300);
-    EXPECT_EQ(spec.game_ms, 0);
-    EXPECT_EQ(spec.max_memory, 0);
+    EXPECT_EQ(entry.turn_ms, 300);
+    EXPECT_EQ(entry.game_ms, 0);
+    EXPECT_EQ(entry.max_memory, 0);
     using Info = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(spec.info, (Info{{"hash", "128"}, {"threads", "2"}}));
+    EXPECT_EQ(entry.info, (Info{{"hash", "128"}, {"threads", "2"}}));
     // An engine's own fields go over the defaults.
-    ASSERT_TRUE(apply_engine_fields({"cmd=/opt/e -x", "name=fast one", "turn_ms=50"}, false, spec, error)) << error;
-    EXPECT_EQ(spec.argv, (std::vector<std::string>{"/opt/e", "-x"}));
-    EXPECT_EQ(spec.name, "fast one");
-    EXPECT_EQ(spec.turn_ms, 50);
-    EXPECT_EQ(spec.game_ms, 0);
-    EXPECT_EQ(EngineSpec{}.max_memory, 367001600);
+    ASSERT_TRUE(apply_engine_fields({"cmd=/opt/e -x", "name=fast one", "turn_ms=50"}, false, entry, error)) << error;
+    EXPECT_EQ(entry.argv, (std::vector<std::string>{"/opt/e", "-x"}));
+    EXPECT_EQ(entry.name, "fast one");
+    EXPECT_EQ(entry.turn_ms, 50);
+    EXPECT_EQ(entry.game_ms, 0);
+    EXPECT_EQ(EngineEntry{}.max_memory, 367001600);
 }
 
-TEST(EngineSpec, AFieldItCannotTakeIsNamed) {
+TEST(EngineEntry, AFieldItCannotTakeIsNamed) {
     struct Case {
         std::vector<std::string> fields;
         bool defaults;
@@ -97,9 +97,9 @@ TEST(EngineSpec, AFieldItCannotTakeIsNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        EngineSpec spec;
+        EngineEntry entry;
         std::string error;
-        EXPECT_FALSE(apply_engine_fields(c.fields, c.defaults, spec, error));
+        EXPECT_FALSE(apply_engine_fields(c.fields, c.defaults, entry, error));
         EXPECT_EQ(error, c.error);
     }
 }

@@ -13,7 +13,7 @@ namespace quintet::selfplay {
 // tournaments commonly give an engine. 0 sends "no limit".
 inline constexpr int64_t DefaultMaxMemory = int64_t{350} << 20;
 
-struct EngineSpec {
+struct EngineEntry {
     std::string name;                       // from name=; "" until the runner names it (label)
     std::string label;                      // how lines and records call it: the name, or "engine<N>"
     std::string about;                      // from its ABOUT line, e.g. "quintet 1.1"; filled by the check
@@ -31,10 +31,10 @@ struct EngineSpec {
 // spaces and all, is that program without arguments.
 bool split_command_line(const std::string& text, std::vector<std::string>& words, std::string& error);
 
-// Applies key=value fields to `spec`: cmd=COMMAND, name=NAME, turn_ms=T, game_ms=M,
+// Applies key=value fields to `entry`: cmd=COMMAND, name=NAME, turn_ms=T, game_ms=M,
 // max_memory=BYTES and info.KEY=VALUE (an INFO line of its own; a key given twice keeps the
 // last value). `defaults` says the fields come from --each, where name and cmd are refused.
 // False, with "field: why", at the first field it cannot take.
-bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, EngineSpec& spec, std::string& error);
+bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, EngineEntry& entry, std::string& error);
 
 }  // namespace quintet::selfplay

@@ -1,4 +1,4 @@
-#include "engine_spec.h"
+#include "engine_entry.h"
 
 #include <unistd.h>
 
@@ -83,7 +83,8 @@ bool split_command_line(const std::string& text, std::vector<std::string>& words
     return true;
 }
 
-bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, EngineSpec& spec, std::string& error) {
+bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, EngineEntry& entry,
+                         std::string& error) {
     for (const std::string& field : fields) {
         const size_t equals = field.find('=');
         if (equals == std::string::npos || equals == 0) {
@@ -100,24 +101,24 @@ bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, 
             if (defaults) return fail(key + " is an engine's own, not for --each");
             if (key == "name") {
                 if (value.empty()) return fail("the name is empty");
-                spec.name = value;
+                entry.name = value;
             } else {
                 std::string why;
                 std::vector<std::string> argv;
                 if (!split_command_line(value, argv, why)) return fail(why);
                 if (argv.empty()) return fail("the command is empty");
-                spec.argv = argv;
+                entry.argv = argv;
             }
         } else if (key == "turn_ms") {
             if (!whole_number(value, 1, 100000000, v)) return fail("not a whole number from 1 to 100000000");
-            spec.turn_ms = static_cast<int>(v);
+            entry.turn_ms = static_cast<int>(v);
         } else if (key == "game_ms") {
             if (!whole_number(value, 0, int64_t{1} << 50, v)) return fail("not a whole number from 0 (no clock) up");
-            spec.game_ms = v;
+            entry.game_ms = v;
         } else if (key == "max_memory") {
             // The protocol's engines read it as a 32-bit number of bytes.
             if (!whole_number(value, 0, INT32_MAX, v)) return fail("not a whole number of bytes from 0 to 2147483647");
-            spec.max_memory = v;
+            entry.max_memory = v;
         } else if (key.rfind("info.", 0) == 0) {
             const std::string name = key.substr(5);
             if (!info_key(name)) return fail("an INFO key is letters, digits and _");
@@ -126,12 +127,12 @@ bool apply_engine_fields(const std::vector<std::string>& fields, bool defaults, 
             if (value.empty() || value.find_first_of("\r\n") != std::string::npos)
                 return fail("an INFO value is one line, not empty");
             bool replaced = false;
-            for (auto& [k, old] : spec.info)
+            for (auto& [k, old] : entry.info)
                 if (k == name) {
                     old = value;
                     replaced = true;
                 }
-            if (!replaced) spec.info.emplace_back(name, value);
+            if (!replaced) entry.info.emplace_back(name, value);
         } else {
             return fail("unknown field (cmd=, name=, turn_ms=, game_ms=, max_memory=, info.KEY=)");
         }
