@@ -6,17 +6,16 @@
 namespace quintet::review {
 namespace {
 
-// "proof: B 7,8 [hi], W ..., 11 plies"
-std::string proof_words(const ForcingLine& line, int plies) {
-    return "proof: " + line_words(line) + "; " + std::to_string(plies) + (plies == 1 ? " ply" : " plies");
-}
-
 // Why the solver did not prove something: searched to the end, or cut by its budget.
 std::string not_found_words(Proof p) {
     return p == Proof::Undecided ? "its budget ran out first" : "it searched every threat sequence";
 }
 
 }  // namespace
+
+std::string proof_words(const ForcingLine& line, int plies) {
+    return "proof: " + line_words(line) + "; " + std::to_string(plies) + (plies == 1 ? " ply" : " plies");
+}
 
 bool judged(const ReviewGame& game, size_t index) {
     const sgf::RecordMove& m = game.record.moves[index];

@@ -86,8 +86,8 @@ std::string review_text(const std::vector<ReviewGame>& games, const std::vector<
         if (const int w = proven_from_the_start(game, review.facts); w != 0) {
             const PositionFacts& f = review.facts.positions[game.setup];
             const ForcingLine& line = f.win == Proof::Yes ? f.win_line : f.lost_line;
-            out += "  from the start " + std::string(colour_name(w)) + " wins by force (proof: " + line_words(line) +
-                   "; " + std::to_string(f.plies) + " plies)\n";
+            out += "  from the start " + std::string(colour_name(w)) + " wins by force (" + proof_words(line, f.plies) +
+                   ")\n";
         }
         int mistakes[2] = {0, 0}, differ = 0, marked = 0;
         for (size_t i = game.setup; i < game.record.moves.size(); ++i) {
