@@ -40,13 +40,7 @@ std::string move_comment(const ReviewGame& game, const GameReview& review, size_
     for (const std::string& w : undecided_words(review.facts, v, i)) says.push_back(w);
     if (says.empty()) out += " nothing proven";
     for (size_t k = 0; k < says.size(); ++k) out += (k == 0 ? " " : "\n") + says[k];
-    const int mover = i % 2 == 0 ? 1 : -1;
-    const PlayedValue played = played_value(game, review, i);
-    std::string value = played.proven_winner != 0 ? (played.proven_winner == mover ? "won (proven)" : "lost (proven)")
-                        : played.engine_winner != 0
-                            ? std::string(played.engine_winner == mover ? "win" : "loss") + " (the engine says)"
-                        : played.score ? score_words(*played.score)
-                                       : "?";
+    const std::string value = played_words(game, review, i);
     if (engine_choice(game, review, i)) {
         out += "\nengine: this move, " + value;
         if (e.searched) out += " (depth " + std::to_string(e.depth) + ")";

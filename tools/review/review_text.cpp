@@ -9,18 +9,11 @@ namespace {
 // The engine's choice against the move played: one score when they are the same move.
 std::string engine_choice_words(const ReviewGame& game, const GameReview& review, size_t i) {
     const EngineView& e = review.facts.positions[i].engine;
-    const int mover = i % 2 == 0 ? 1 : -1;
-    const PlayedValue played = played_value(game, review, i);
-    const auto value = [&](const PlayedValue& v) {
-        if (v.proven_winner != 0) return std::string(v.proven_winner == mover ? "won (proven)" : "lost (proven)");
-        if (v.engine_winner != 0) return std::string(v.engine_winner == mover ? "win" : "loss") + " (the engine says)";
-        return v.score ? score_words(*v.score) : std::string("?");
-    };
     if (!e.move) return "engine -";
-    if (engine_choice(game, review, i)) return "the engine's choice, " + value(played);
+    if (engine_choice(game, review, i)) return "the engine's choice, " + played_words(game, review, i);
     std::string out = "engine " + point_words(*e.move);
     if (e.searched) out.append(" ").append(score_words(e.score));
-    return out + ", played " + value(played);
+    return out + ", played " + played_words(game, review, i);
 }
 
 std::string players(const sgf::GameRecord& r) {
@@ -59,6 +52,14 @@ std::string score_words(int32_t score) {
     if (score == LossScore) return "loss";
     std::string out = score > 0 ? "+" : "";
     return out += std::to_string(score);
+}
+
+std::string played_words(const ReviewGame& game, const GameReview& review, size_t i) {
+    const int mover = match::colour_of_stone(i);
+    const PlayedValue v = played_value(game, review, i);
+    if (v.proven_winner != 0) return v.proven_winner == mover ? "won (proven)" : "lost (proven)";
+    if (v.engine_winner != 0) return std::string(v.engine_winner == mover ? "win" : "loss") + " (the engine says)";
+    return v.score ? score_words(*v.score) : "?";
 }
 
 std::string verdict_words(const MoveVerdict& v) {
