@@ -75,6 +75,12 @@ const MarksCase Cases[] = {
     // Setup stones with White to move: White's own double open three at 8,7, missed.
     {"SetupStonesWhiteFirst", "(;GM[4]SZ[15]PL[W]AB[hg][jf][aa][oo][oa]AW[gh][hh][if][ig];W[mm];B[ih])", 15, "1:misses",
      "W", "8,7"},
+    // White has a four, Black two: White's five is the only move that keeps Black's out, and
+    // White plays far away instead. The solver refuses the position after that five (the game
+    // is over), and the five must count as keeping the win out all the same.
+    {"OnlyTheMoversOwnFiveKeepsTheWinOut",
+     "(;GM[4]SZ[15]PL[W]AB[aa][ob][oc][od][oe][ao][bo][co][do]AW[ba][ca][da][ea][oa][hh][jh][hj];W[mm];B[of])", 15,
+     "1:misses+lets_in+win_proven", "W", "5,0"},
     // White faces two open threes and plays far away: a move that looks like a blunder, but
     // White was lost whatever it played.
     {"AlreadyLostBeforeABadLookingMove",
