@@ -61,8 +61,7 @@ BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k, b
             view.engine_winner = f.engine.score == WinScore ? to_move : -to_move;
         } else if (f.engine.searched) {
             view.black_score = to_move * f.engine.score;
-        } else if (k < stones && f.engine.move && f.engine.move->x == game.record.moves[k].point.x &&
-                   f.engine.move->y == game.record.moves[k].point.y) {
+        } else if (k < stones && f.engine.move && same_point(*f.engine.move, game.record.moves[k].point)) {
             continue;  // the one move to play was played: the value after it
         }
         return view;

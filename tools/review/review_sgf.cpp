@@ -29,8 +29,6 @@ bool is_review_markup(const std::string& name) {
            std::end(names);
 }
 
-bool same(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
-
 std::string move_comment(const ReviewGame& game, const GameReview& review, size_t i) {
     const MoveVerdict& v = review.verdicts[i];
     const EngineView& e = review.facts.positions[i].engine;
@@ -77,9 +75,9 @@ sgf::GameRecord annotated_record(const ReviewGame& game, const GameReview& revie
             labels.values.push_back(sgf_letters(line[k].point) + ":" + std::to_string(k + 1));
         if (!labels.values.empty()) m.markup.push_back(labels);
         const std::optional<match::Point> engine = review.facts.positions[i].engine.move;
-        const bool labelled =
-            engine && std::any_of(line.begin(), line.end(), [&](const LineStep& s) { return same(s.point, *engine); });
-        if (engine && !m.opening && !same(*engine, m.point) && !labelled)
+        const bool labelled = engine && std::any_of(line.begin(), line.end(),
+                                                    [&](const LineStep& s) { return same_point(s.point, *engine); });
+        if (engine && !m.opening && !same_point(*engine, m.point) && !labelled)
             m.markup.push_back(sgf::Markup{"MA", {sgf_letters(*engine)}});
     }
     record.result_text =
