@@ -131,6 +131,7 @@ TEST_F(MemoryGuard, IterationOverTheLimitStartsWithAllThreeTablesEmpty) {
 }
 
 TEST_F(MemoryGuard, WholeTurnEmptiesEveryTableOnlyOverTheLimit) {
+    std::string shallow;  // the cases whose turns all stopped in their first iteration
     for (const LimitCase& c : LimitCases) {
         SCOPED_TRACE(c.name);
         // The turn's later iterations must leave the tables alone below the limit too. A busy
@@ -151,8 +152,10 @@ TEST_F(MemoryGuard, WholeTurnEmptiesEveryTableOnlyOverTheLimit) {
             EXPECT_EQ(planted_lists_kept(), !c.over_limit);
             EXPECT_EQ(planted_lists_gone(), c.over_limit);
         }
-        if (depth < 3) GTEST_SKIP() << "no turn reached a second iteration on this busy machine";
+        // A skip here would leave the other cases unchecked: they run first.
+        if (depth < 3) shallow += std::string(shallow.empty() ? "" : ", ") + c.name;
     }
+    if (!shallow.empty()) GTEST_SKIP() << "no turn reached a second iteration on this busy machine: " << shallow;
 }
 
 TEST_F(MemoryGuard, SearchEmptiesOnlyTheMoveListsOverTheLimit) {

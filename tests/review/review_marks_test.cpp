@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ const MarksCase Cases[] = {
     // Setup stones with White to move: White's own double open three at 8,7, missed.
     {"SetupStonesWhiteFirst", "(;GM[4]SZ[15]PL[W]AB[hg][jf][aa][oo][oa]AW[gh][hh][if][ig];W[mm];B[ih])", 15, "1:misses",
      "W", "8,7"},
+    // White has a four, Black two: White's five is the only move that keeps Black's out, and
+    // White plays far away instead. The solver refuses the position after that five (the game
+    // is over), and the five must count as keeping the win out all the same.
+    {"OnlyTheMoversOwnFiveKeepsTheWinOut",
+     "(;GM[4]SZ[15]PL[W]AB[aa][ob][oc][od][oe][ao][bo][co][do]AW[ba][ca][da][ea][oa][hh][jh][hj];W[mm];B[of])", 15,
+     "1:misses+lets_in+win_proven", "W", "5,0"},
     // White faces two open threes and plays far away: a move that looks like a blunder, but
     // White was lost whatever it played.
     {"AlreadyLostBeforeABadLookingMove",
@@ -248,6 +255,42 @@ TEST(VerdictRules, AWinIsProvenFromHereOnceUntilItIsMissed) {
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(verdict_words(v[i]), "") << i;
     EXPECT_EQ(verdict_words(v[4]), "misses a forced win");
     EXPECT_EQ(verdict_words(v[5]), "lets a forced win in; the win is proven from here");
+}
+
+// The value of a move as played, from the mover's side: for the engine's own choice its score
+// for that move (one move, one score), else the engine's value of the position after the move;
+// a proof outranks both, and the engine's win score is its opinion, never a proof.
+TEST(VerdictRules, PlayedValueIsTheEnginesScoreForItsOwnChoice) {
+    const struct {
+        const char* name;
+        bool engine_chose;
+        int32_t before_score, after_score;  // for the side to move there
+        Proof after_lost;
+        std::optional<int32_t> score;
+        int proven_winner, engine_winner;
+    } cases[] = {
+        {"the engine's choice", true, 120, -300, Proof::No, 120, 0, 0},
+        {"another move", false, 120, -300, Proof::No, 300, 0, 0},
+        {"the engine's choice it calls won", true, WinScore, -300, Proof::No, std::nullopt, 0, 1},
+        {"another move the engine calls lost", false, 120, WinScore, Proof::No, std::nullopt, 0, -1},
+        {"a proven win", true, 120, -300, Proof::Yes, std::nullopt, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewGame game;
+        game.record.moves = {sgf::RecordMove{{7, 7}, false, ""}, sgf::RecordMove{{8, 8}, false, ""}};
+        GameReview review;
+        review.facts.positions.resize(3);
+        review.facts.checks.resize(2);
+        EngineView& before = review.facts.positions[0].engine;
+        before = EngineView{c.engine_chose ? match::Point{7, 7} : match::Point{6, 6}, true, c.before_score, 4};
+        review.facts.positions[1].engine = EngineView{match::Point{8, 8}, true, c.after_score, 4};
+        review.facts.positions[1].lost = c.after_lost;
+        const PlayedValue v = played_value(game, review, 0);  // Black's 7,7
+        EXPECT_EQ(v.score, c.score);
+        EXPECT_EQ(v.proven_winner, c.proven_winner);
+        EXPECT_EQ(v.engine_winner, c.engine_winner);
+    }
 }
 
 }  // namespace

@@ -102,6 +102,18 @@ TEST(InspectRules, TheRuleHoldsForTheStonesOnTheBoard) {
     EXPECT_EQ(run_inspect(std::string("9\nrule 1\n") + six_then_more).exit_status.code, 0);
     EXPECT_EQ(run_inspect(std::string("9\n") + six_then_more).err_text,
               "inspect: line 2: move 12 (6,6) comes after five in a row\n");
+    // X to move has XXX.XX (7,6 makes six) and faces O's four, which only 6,2 blocks. A rule
+    // given after the stones reads them again: the root list is the one of the rule given first.
+    const std::string stones = "moves 7,3 2,2 7,4 3,2 7,5 4,2 7,7 5,2 7,8 12,12 1,2 12,14\n";
+    const std::vector<std::string> after = inspect_lines("15\n" + stones + "rule 1\nroots\n");
+    const std::vector<std::string> before = inspect_lines("15\nrule 1\n" + stones + "roots\n");
+    const std::vector<std::string> freestyle = inspect_lines("15\n" + stones + "roots\n");
+    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(freestyle.size(), 2u);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(before[2].rfind("roots 6,2:", 0), 0u) << before[2];
+    EXPECT_EQ(freestyle[1].rfind("roots 7,6:", 0), 0u) << freestyle[1];
 }
 
 // A line it cannot read stops it: the reason on stderr with the line's number, status 1,

@@ -63,15 +63,13 @@ bool read_move_list(const std::string& text, int size, ReviewGame& game, std::st
 bool check_game_end(ReviewGame& game, std::string& error) {
     const std::vector<sgf::RecordMove>& moves = game.record.moves;
     match::MatchBoard board = match::empty_board(game.record.size);
-    const StoneGrid grid{board.cells.data(), board.size, board.size};
     const auto number = [&](size_t i) { return std::to_string(i + 1 - game.setup); };
     for (size_t i = 0; i < moves.size(); ++i) {
         const match::Point p = moves[i].point;
         const bool played = !moves[i].setup && !moves[i].opening;
-        const Forbidden kind =
-            played && match::side_to_move(board) == 1 ? forbidden_kind(grid, game.rule, p.x, p.y) : Forbidden::None;
+        const Forbidden kind = played ? match::forbidden_move(board, game.rule, p) : Forbidden::None;
         match::place_stone(board, p);
-        const bool five = !winning_line_through(grid, game.rule, p.x, p.y).empty();
+        const bool five = match::makes_five(board, p, game.rule);
         if (!five && kind == Forbidden::None) continue;
         if (i < game.setup) {
             error = "the setup stones hold a five (" + match::point_text(p) + ")";

@@ -6,20 +6,16 @@
 namespace quintet::review {
 namespace {
 
-int mover_of(size_t index) { return index % 2 == 0 ? 1 : -1; }
-const char* side(int colour) { return colour > 0 ? "Black" : "White"; }
-
-// "proof: B 7,8 [hi], W ..., 11 plies"
-std::string proof_words(const ForcingLine& line, int plies) {
-    return "proof: " + line_words(line) + "; " + std::to_string(plies) + (plies == 1 ? " ply" : " plies");
-}
-
 // Why the solver did not prove something: searched to the end, or cut by its budget.
 std::string not_found_words(Proof p) {
     return p == Proof::Undecided ? "its budget ran out first" : "it searched every threat sequence";
 }
 
 }  // namespace
+
+std::string proof_words(const ForcingLine& line, int plies) {
+    return "proof: " + line_words(line) + "; " + std::to_string(plies) + (plies == 1 ? " ply" : " plies");
+}
 
 bool judged(const ReviewGame& game, size_t index) {
     const sgf::RecordMove& m = game.record.moves[index];
@@ -40,7 +36,7 @@ std::string ending_words(const ReviewGame& game) {
 }
 
 int proven_winner(const ReviewGame& game, const GameFacts& facts, size_t k) {
-    const int to_move = k % 2 == 0 ? 1 : -1;
+    const int to_move = match::colour_of_stone(k);
     if (k == game.record.moves.size() && game.winner != 0) return game.winner;
     const PositionFacts& f = facts.positions[k];
     if (f.win == Proof::Yes) return to_move;
@@ -57,7 +53,7 @@ BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k, b
     BlackView view;
     const size_t stones = game.record.moves.size();
     for (; k <= stones; ++k) {
-        const int to_move = k % 2 == 0 ? 1 : -1;
+        const int to_move = match::colour_of_stone(k);
         const PositionFacts& f = facts.positions[k];
         if (const int w = proofs ? proven_winner(game, facts, k) : 0; w != 0) {
             view.winner = w;
@@ -65,8 +61,7 @@ BlackView black_view(const ReviewGame& game, const GameFacts& facts, size_t k, b
             view.engine_winner = f.engine.score == WinScore ? to_move : -to_move;
         } else if (f.engine.searched) {
             view.black_score = to_move * f.engine.score;
-        } else if (k < stones && f.engine.move && f.engine.move->x == game.record.moves[k].point.x &&
-                   f.engine.move->y == game.record.moves[k].point.y) {
+        } else if (k < stones && f.engine.move && same_point(*f.engine.move, game.record.moves[k].point)) {
             continue;  // the one move to play was played: the value after it
         }
         return view;
@@ -86,7 +81,7 @@ std::vector<MoveVerdict> judge_game(const ReviewGame& game, const GameFacts& fac
     int current = proven_from_the_start(game, facts);
     for (size_t i = game.setup; i < n; ++i) {
         MoveVerdict& v = verdicts[i];
-        const int mover = mover_of(i);
+        const int mover = match::colour_of_stone(i);
         const PositionFacts& before = facts.positions[i];
         const PositionFacts& after = facts.positions[i + 1];
         if (lost_on_forbidden_point(game, i)) {
@@ -114,18 +109,18 @@ std::vector<MoveVerdict> judge_game(const ReviewGame& game, const GameFacts& fac
 std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& facts, const MoveVerdict& v,
                                     size_t index) {
     std::vector<std::string> out;
-    const int mover = mover_of(index);
+    const int mover = match::colour_of_stone(index);
     const PositionFacts& before = facts.positions[index];
     const PositionFacts& after = facts.positions[index + 1];
     const MoveChecks& c = facts.checks[index];
     if (v.forbidden)
         out.push_back("the move that lost: " + ending_words(game) + ", which Black may not play under renju");
     if (v.misses) {
-        std::string w = std::string("misses a forced win: before it ") + side(mover) + " won by force (" +
+        std::string w = std::string("misses a forced win: before it ") + colour_name(mover) + " won by force (" +
                         proof_words(before.win_line, before.plies) + "); after it the solver finds no forced win for " +
-                        side(mover);
+                        colour_name(mover);
         if (after.holds) {
-            w += " (after " + std::string(side(-mover)) + "'s reply " + point_words(*after.holds) +
+            w += " (after " + std::string(colour_name(-mover)) + "'s reply " + point_words(*after.holds) +
                  " none is found: " + not_found_words(after.lost) + ")";
         } else {
             w += " (" + not_found_words(after.lost) + ")";
@@ -133,17 +128,17 @@ std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& fac
         out.push_back(w);
     }
     if (v.lets_in) {
-        std::string w = std::string("lets a forced win in: after it ") + side(-mover) + " wins by force (" +
+        std::string w = std::string("lets a forced win in: after it ") + colour_name(-mover) + " wins by force (" +
                         proof_words(after.win_line, after.plies) + ")";
         if (c.alternative)
             w += "; after " + point_words(*c.alternative) + " instead the solver finds no forced win for " +
-                 side(-mover) + " (" + not_found_words(Proof::No) + ")";
+                 colour_name(-mover) + " (" + not_found_words(Proof::No) + ")";
         out.push_back(w);
     }
     if (v.win_proven) {
         const PositionFacts& f = after;
         const ForcingLine& line = f.win == Proof::Yes ? f.win_line : f.lost_line;
-        const std::string from = "from move " + std::to_string(index + 1 - game.setup) + " " + side(v.winner);
+        const std::string from = "from move " + std::to_string(index + 1 - game.setup) + " " + colour_name(v.winner);
         if (made_five(game, index)) {
             out.push_back(from + " has won: five in a row");
         } else if (v.forbidden) {
@@ -159,13 +154,13 @@ std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& fac
 
 std::vector<std::string> undecided_words(const GameFacts& facts, const MoveVerdict& v, size_t index) {
     std::vector<std::string> out;
-    const int mover = mover_of(index);
+    const int mover = match::colour_of_stone(index);
     if (v.undecided_miss)
-        out.push_back(std::string("undecided: before the move ") + side(mover) +
-                      " won by force; after it the solver's budget ran out before it found a win for " + side(mover) +
-                      " or a reply that holds");
+        out.push_back(std::string("undecided: before the move ") + colour_name(mover) +
+                      " won by force; after it the solver's budget ran out before it found a win for " +
+                      colour_name(mover) + " or a reply that holds");
     if (v.undecided_let_in) {
-        std::string w = std::string("undecided: after the move ") + side(-mover) +
+        std::string w = std::string("undecided: after the move ") + colour_name(-mover) +
                         " wins by force, and whether another move keeps that out is not known: ";
         w += facts.checks[index].alternative
                  ? "after " + point_words(*facts.checks[index].alternative) + " the solver's budget ran out first"

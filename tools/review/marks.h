@@ -54,6 +54,8 @@ std::vector<MoveVerdict> judge_game(const ReviewGame& game, const GameFacts& fac
 // The first position of a proven win, if the game starts with one (positions[setup]): its winner.
 int proven_from_the_start(const ReviewGame& game, const GameFacts& facts);
 
+// A proof in words: "proof: B 7,8 [hi], W ...; 11 plies".
+std::string proof_words(const ForcingLine& line, int plies);
 // What each mark of the move says, in words.
 std::vector<std::string> mark_words(const ReviewGame& game, const GameFacts& facts, const MoveVerdict& v, size_t index);
 // What was left undecided about the move (no mark), in words.

@@ -131,8 +131,6 @@ std::vector<match::Point> every_empty_point(Position& pos) {
     return points;
 }
 
-bool same(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
-
 }  // namespace
 
 PositionFacts position_facts(int size, const std::vector<match::Point>& stones, size_t count, const Budgets& budgets,
@@ -165,15 +163,15 @@ void check_kept_out(int size, Rule rule, const std::vector<match::Point>& stones
     const match::Point played = stones[index];
     std::vector<match::Point> tries;
     const auto add = [&](const match::Point& m) {
-        if (same(m, played)) return;
+        if (same_point(m, played)) return;
         for (const match::Point& t : tries)
-            if (same(t, m)) return;
+            if (same_point(t, m)) return;
         tries.push_back(m);
     };
     Position& pos = fresh_position(size, rule, stones, index, budgets.turn_ms);
     const std::vector<match::Point> playable = every_empty_point(pos);
     const auto may_play = [&](const match::Point& m) {
-        return std::any_of(playable.begin(), playable.end(), [&](const match::Point& e) { return same(e, m); });
+        return std::any_of(playable.begin(), playable.end(), [&](const match::Point& e) { return same_point(e, m); });
     };
     if (engine_move && may_play(*engine_move)) add(*engine_move);
     if (holds && may_play(*holds)) add(*holds);

@@ -94,7 +94,7 @@ json position_json(const ReviewGame& game, const GameReview& review, size_t k) {
            {"proven_winner", winner_json(proven_winner(game, review.facts, k))},
            {"win_proven", winner_json(first_of)},
            {"black_score", view.black_score ? json(*view.black_score) : json(nullptr)},
-           {"engine_winner", winner_json(view.winner == 0 ? view.engine_winner : 0)}};
+           {"engine_winner", winner_json(view.engine_winner)}};  // black_view sets it only without a proof
     if (f.win == Proof::Yes || f.lost == Proof::Yes) j["plies"] = f.plies;
     if (!f.win_line.empty()) j["win_line"] = line_json(f.win_line);
     if (!f.lost_line.empty()) j["lost_line"] = line_json(f.lost_line);

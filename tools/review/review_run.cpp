@@ -90,7 +90,7 @@ ForcingLine explaining_line(const ReviewGame& game, const GameReview& review, si
 bool engine_choice(const ReviewGame& game, const GameReview& review, size_t index) {
     const std::optional<match::Point>& e = review.facts.positions[index].engine.move;
     const match::Point p = game.record.moves[index].point;
-    return e && e->x == p.x && e->y == p.y;
+    return e && same_point(*e, p);
 }
 
 PlayedValue played_value(const ReviewGame& game, const GameReview& review, size_t index) {

@@ -29,8 +29,6 @@ bool is_review_markup(const std::string& name) {
            std::end(names);
 }
 
-bool same(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
-
 std::string move_comment(const ReviewGame& game, const GameReview& review, size_t i) {
     const MoveVerdict& v = review.verdicts[i];
     const EngineView& e = review.facts.positions[i].engine;
@@ -40,13 +38,7 @@ std::string move_comment(const ReviewGame& game, const GameReview& review, size_
     for (const std::string& w : undecided_words(review.facts, v, i)) says.push_back(w);
     if (says.empty()) out += " nothing proven";
     for (size_t k = 0; k < says.size(); ++k) out += (k == 0 ? " " : "\n") + says[k];
-    const int mover = i % 2 == 0 ? 1 : -1;
-    const PlayedValue played = played_value(game, review, i);
-    std::string value = played.proven_winner != 0 ? (played.proven_winner == mover ? "won (proven)" : "lost (proven)")
-                        : played.engine_winner != 0
-                            ? std::string(played.engine_winner == mover ? "win" : "loss") + " (the engine says)"
-                        : played.score ? score_words(*played.score)
-                                       : "?";
+    const std::string value = played_words(game, review, i);
     if (engine_choice(game, review, i)) {
         out += "\nengine: this move, " + value;
         if (e.searched) out += " (depth " + std::to_string(e.depth) + ")";
@@ -83,9 +75,9 @@ sgf::GameRecord annotated_record(const ReviewGame& game, const GameReview& revie
             labels.values.push_back(sgf_letters(line[k].point) + ":" + std::to_string(k + 1));
         if (!labels.values.empty()) m.markup.push_back(labels);
         const std::optional<match::Point> engine = review.facts.positions[i].engine.move;
-        const bool labelled =
-            engine && std::any_of(line.begin(), line.end(), [&](const LineStep& s) { return same(s.point, *engine); });
-        if (engine && !m.opening && !same(*engine, m.point) && !labelled)
+        const bool labelled = engine && std::any_of(line.begin(), line.end(),
+                                                    [&](const LineStep& s) { return same_point(s.point, *engine); });
+        if (engine && !m.opening && !same_point(*engine, m.point) && !labelled)
             m.markup.push_back(sgf::Markup{"MA", {sgf_letters(*engine)}});
     }
     record.result_text =

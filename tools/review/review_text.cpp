@@ -9,18 +9,11 @@ namespace {
 // The engine's choice against the move played: one score when they are the same move.
 std::string engine_choice_words(const ReviewGame& game, const GameReview& review, size_t i) {
     const EngineView& e = review.facts.positions[i].engine;
-    const int mover = i % 2 == 0 ? 1 : -1;
-    const PlayedValue played = played_value(game, review, i);
-    const auto value = [&](const PlayedValue& v) {
-        if (v.proven_winner != 0) return std::string(v.proven_winner == mover ? "won (proven)" : "lost (proven)");
-        if (v.engine_winner != 0) return std::string(v.engine_winner == mover ? "win" : "loss") + " (the engine says)";
-        return v.score ? score_words(*v.score) : std::string("?");
-    };
     if (!e.move) return "engine -";
-    if (engine_choice(game, review, i)) return "the engine's choice, " + value(played);
+    if (engine_choice(game, review, i)) return "the engine's choice, " + played_words(game, review, i);
     std::string out = "engine " + point_words(*e.move);
     if (e.searched) out.append(" ").append(score_words(e.score));
-    return out + ", played " + value(played);
+    return out + ", played " + played_words(game, review, i);
 }
 
 std::string players(const sgf::GameRecord& r) {
@@ -61,6 +54,14 @@ std::string score_words(int32_t score) {
     return out += std::to_string(score);
 }
 
+std::string played_words(const ReviewGame& game, const GameReview& review, size_t i) {
+    const int mover = match::colour_of_stone(i);
+    const PlayedValue v = played_value(game, review, i);
+    if (v.proven_winner != 0) return v.proven_winner == mover ? "won (proven)" : "lost (proven)";
+    if (v.engine_winner != 0) return std::string(v.engine_winner == mover ? "win" : "loss") + " (the engine says)";
+    return v.score ? score_words(*v.score) : "?";
+}
+
 std::string verdict_words(const MoveVerdict& v) {
     std::string out;
     const auto add = [&](const char* words) { out += (out.empty() ? "" : "; ") + std::string(words); };
@@ -86,8 +87,8 @@ std::string review_text(const std::vector<ReviewGame>& games, const std::vector<
         if (const int w = proven_from_the_start(game, review.facts); w != 0) {
             const PositionFacts& f = review.facts.positions[game.setup];
             const ForcingLine& line = f.win == Proof::Yes ? f.win_line : f.lost_line;
-            out += "  from the start " + std::string(colour_name(w)) + " wins by force (proof: " + line_words(line) +
-                   "; " + std::to_string(f.plies) + " plies)\n";
+            out += "  from the start " + std::string(colour_name(w)) + " wins by force (" + proof_words(line, f.plies) +
+                   ")\n";
         }
         int mistakes[2] = {0, 0}, differ = 0, marked = 0;
         for (size_t i = game.setup; i < game.record.moves.size(); ++i) {

@@ -13,6 +13,9 @@ std::string point_words(match::Point p);
 std::string line_words(const ForcingLine& line);
 // A score for the side it is given for: "+35", "-120", "win", "loss".
 std::string score_words(int32_t score);
+// The value of move i as played, for its mover (played_value): "won (proven)", "lost (proven)",
+// "win (the engine says)", "loss (the engine says)", a score, or "?".
+std::string played_words(const ReviewGame& game, const GameReview& review, size_t i);
 // What the verdict says, in a few words ("lets a forced win in", "the win is proven from here", ...).
 std::string verdict_words(const MoveVerdict& v);
 

@@ -9,6 +9,8 @@
 
 namespace quintet::review {
 
+inline bool same_point(match::Point a, match::Point b) { return a.x == b.x && a.y == b.y; }
+
 // The answer of the solver to one question: proven; searched to the end without a proof
 // (among threat sequences: a quiet move might still win); or cut short by the budget. What
 // is not proven is never called proven, and the marks say which of the last two it was.
