@@ -66,6 +66,8 @@ TEST(BoardRequests, RefusedRequestsAnswerWhyAndChangeNothing) {
         {"version not a number", "POST", move, R"({"x":8,"y":8,"version":"1"})", host, "", 400, "\"version\" must be"},
         {"move from an older view", "POST", move, json{{"x", 8}, {"y", 8}, {"version", pvp_version - 1}}.dump(), host,
          "", 409, "has changed"},
+        {"move from a view the game has not reached", "POST", move,
+         json{{"x", 8}, {"y", 8}, {"version", pvp_version + 1}}.dump(), host, "", 409, "has changed"},
         {"undo from an older view", "POST", "/api/games/" + pvp + "/undo", json{{"version", pvp_version - 1}}.dump(),
          host, "", 409, "has changed"},
         {"move now from an older view", "POST", "/api/games/" + pvp + "/move-now",
@@ -90,6 +92,12 @@ TEST(BoardRequests, RefusedRequestsAnswerWhyAndChangeNothing) {
          "\"turn_ms\""},
         {"SGF not a record", "POST", "/api/games", R"({"players":[{"kind":"person"},{"kind":"person"}],"sgf":"hello"})",
          host, "", 400, "SGF"},
+        // Black's five a-e along the top edge comes in the record's second line, which goes on after it.
+        {"SGF variation on after a five", "POST", "/api/games",
+         json{{"players", {person(), person()}},
+              {"sgf", "(;FF[4]SZ[15];B[aa];W[ab];B[ba];W[bb];B[ca];W[cb];B[da];W[db](;B[ha])(;B[ea];W[eb]))"}}
+             .dump(),
+         host, "", 400, "goes on after a five at move 9"},
         {"a ninth game", "POST", "/api/games", good_game, host, "", 503, "8 games are open"},
         {"x a string", "POST", move, R"({"x":"8","y":8})", host, "", 400, "\"x\" must be an integer"},
         {"y missing", "POST", move, R"({"x":8})", host, "", 400, "missing field \"y\""},

@@ -23,6 +23,7 @@ usage: board_browser_test.py QUINTET_BOARD PBRAIN_QUINTET CHROMIUM CHROMEDRIVER 
 """
 import os
 import re
+import shutil
 import sys
 import tempfile
 import time
@@ -432,6 +433,7 @@ def main():
             fail(f"the browser logged errors: {severe}")
     finally:
         d.quit()
+        shutil.rmtree(profile, ignore_errors=True)
         proc.terminate()
         proc.wait(timeout=10)
     print(f"board_browser: passed in {time.time() - started:.1f} s; screenshots: {' '.join(shots)}")

@@ -20,6 +20,7 @@ usage: board_play_browser_test.py board QUINTET_BOARD PBRAIN_QUINTET CHROMIUM CH
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -497,6 +498,7 @@ def main():
             fail(f"the browser logged errors: {severe}")
     finally:
         d.quit()
+        shutil.rmtree(profile, ignore_errors=True)
         if proc:
             proc.terminate()
             proc.wait(timeout=10)

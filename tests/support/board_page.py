@@ -237,8 +237,10 @@ def on_page(mode, target, engine, chromium, chromedriver, profile_prefix, seen, 
         url = base + "/"
     else:
         url = "file://" + os.path.abspath(target)
+    import shutil
     import tempfile
-    d = new_driver(chromium, chromedriver, tempfile.mkdtemp(prefix=profile_prefix))
+    profile = tempfile.mkdtemp(prefix=profile_prefix)
+    d = new_driver(chromium, chromedriver, profile)
     try:
         set_viewport(d, 1280, 800)
         d.get(url)
@@ -250,6 +252,7 @@ def on_page(mode, target, engine, chromium, chromedriver, profile_prefix, seen, 
             fail(f"the browser logged errors: {severe}")
     finally:
         d.quit()
+        shutil.rmtree(profile, ignore_errors=True)
         if proc:
             proc.terminate()
             proc.wait(timeout=10)

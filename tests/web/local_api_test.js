@@ -127,6 +127,7 @@ const engine = (turnMs) => ({ kind: 'engine', engine: 0, turn_ms: turnMs });
 // older one.
 const seen = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version });
 const older = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version - 1 });
+const ahead = (fields = {}) => (ctx) => json({ ...fields, version: ctx.version + 1 });  // a view of no version yet
 const move = (x, y, fields = {}) => ['POST', '/api/games/{id}/move', seen({ x, y, ...fields })];
 
 // A record of 600 first moves on 30x30, each with `replies` replies: 600 * (1 + replies) moves.
@@ -178,6 +179,7 @@ const Script = [
   ['POST', '/api/games/{id}/move', json({ x: 8, y: 8, version: -1 })],
   ['POST', '/api/games/{id}/move', older({ x: 8, y: 8 })],
   ['POST', '/api/games/{id}/move', older({ x: 8, y: 8, at: 0 })],
+  ['POST', '/api/games/{id}/move', ahead({ x: 8, y: 8 })],
   ['POST', '/api/games/{id}/undo', older()],
   ['POST', '/api/games/{id}/move-now', older({ engine: 0 })],
   [...move(8, 8), 'text/plain;charset=UTF-8'],

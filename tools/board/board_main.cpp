@@ -18,6 +18,7 @@
 
 #include "board_api.h"
 #include "http_server.h"
+#include "solve_request.h"
 #include "tool_options.h"
 
 namespace {
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
 
     run_http(*server);
     stop_registry(registry);
+    stop_solves();  // the solves still running end with the board, their solver programs too
     // The signal thread still waits when the server stopped by itself: wake it to join it.
     pthread_kill(signal_thread.native_handle(), SIGTERM);
     signal_thread.join();

@@ -37,10 +37,12 @@ std::optional<HttpReply> record_moves(const json& sgf, Game& game) {
     for (const sgf::RecordVariation& v : record.variations)
         game.tree.nodes.push_back(MoveNode{played(v.move), v.parent});
     // No move after the game ended, on any line: a win under the rule, or Black's stone on a
-    // forbidden point.
+    // forbidden point. Each position is judged once, however many moves are tried on it.
+    std::vector<bool> judged(game.tree.nodes.size(), false);
     for (size_t n = 1; n < game.tree.nodes.size(); ++n) {
         const size_t parent = game.tree.nodes[n].parent;
-        if (parent == 0) continue;
+        if (parent == 0 || judged[parent]) continue;
+        judged[parent] = true;
         const match::Outcome outcome = match::judge_last_stone(board_at(game.tree, parent, game.size), game.rule);
         if (outcome.over)
             return error(400, std::string("the SGF record goes on after ") +

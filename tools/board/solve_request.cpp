@@ -174,6 +174,9 @@ HttpReply start_solve(const json& body) {
     if (std::string bad = solver::read_solve_message(body, limits, m); !bad.empty()) return error(400, bad);
     SolveJobs& all = all_jobs();
     std::lock_guard lock(all.mutex);
+    // stop() joins the runners it has taken with the lock released: a job started meanwhile
+    // would be dropped with its thread still running.
+    if (all.stopping) return error(503, "the board is stopping");
     tidy(all, settings);
     if (all.running >= settings.max_running)
         return error(503, std::to_string(settings.max_running) + " solves are running: try again in a moment");

@@ -7,33 +7,15 @@
 //
 // The page builder puts in front of this script the analysis modules
 // (QUINTET_ANALYSIS_MODULES: each a module factory and its WebAssembly bytes in base64, with
-// SIMD and without), so the worker fetches nothing and can be started from a Blob URL.
+// SIMD and without) and worker_start.js, so the worker fetches nothing and can be started
+// from a Blob URL.
 (function () {
   'use strict';
 
   const waiting = [];  // messages that came before the module was ready
   let module = null;
 
-  function bytesOf(base64) {
-    const text = atob(base64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
-
-  // The SIMD build when this browser validates it, else the plain one.
-  function chooseModule() {
-    for (const m of QUINTET_ANALYSIS_MODULES) {
-      const bytes = bytesOf(m.wasm);
-      if (WebAssembly.validate(bytes)) return { factory: m.factory, bytes };
-    }
-    throw new Error('the solver cannot run in this browser: it refuses the solver\'s WebAssembly');
-  }
-
-  // A failure is thrown outside any promise, so that the page sees the worker's error event.
-  function fail(error) {
-    setTimeout(() => { throw error instanceof Error ? error : new Error(String(error)); });
-  }
+  const { fail } = QuintetWorkerStart;
 
   function answer(message) {
     const id = message && message.id;
@@ -63,7 +45,8 @@
   };
 
   async function start() {
-    const chosen = chooseModule();
+    const chosen = QuintetWorkerStart.chooseModule(
+      QUINTET_ANALYSIS_MODULES, 'the solver cannot run in this browser: it refuses the solver\'s WebAssembly');
     module = await chosen.factory({ wasmBinary: chosen.bytes, print: () => {}, printErr: () => {} });
     drain();
   }

@@ -86,23 +86,29 @@ function moduleTable(name, given, exported, wasmName) {
   return lines;
 }
 
-// The engine's worker script: its modules, then the worker's glue.
+// What both workers' glue begins with (the choice of a build, the report of a failure).
+const workerStart = read(path.join(__dirname, 'worker_start.js'));
+
+// The engine's worker script: its modules, then the workers' shared start and its glue.
 function workerScript(args) {
   const lines = [
     '// quintet\'s engine worker, assembled by tools/web/build_page.js from the WebAssembly build: do not edit.',
     ...moduleTable('QUINTET_ENGINE_MODULES', args.modules, 'createQuintetEngine', 'quintet-engine.wasm'),
     '',
+    workerStart,
     read(args.workerGlue),
   ];
   return scriptText(lines.join('\n'), 'the worker script');
 }
 
-// The analysis worker's script: the solver's and the review's modules, then its glue.
+// The analysis worker's script: the solver's and the review's modules, then the workers'
+// shared start and its glue.
 function analysisScript(args) {
   const lines = [
     '// quintet\'s analysis worker, assembled by tools/web/build_page.js from the WebAssembly build: do not edit.',
     ...moduleTable('QUINTET_ANALYSIS_MODULES', args.analysis, 'createQuintetAnalysis', 'quintet-analysis.wasm'),
     '',
+    workerStart,
     read(args.analysisGlue),
   ];
   return scriptText(lines.join('\n'), 'the analysis worker script');

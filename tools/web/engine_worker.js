@@ -7,8 +7,9 @@
 // {exit: 0} and closes, as the native engine exits.
 //
 // The page builder puts in front of this script the engine modules (QUINTET_ENGINE_MODULES:
-// each a module factory and its WebAssembly bytes in base64, with SIMD and without), so the
-// worker fetches nothing and can be started from a Blob URL of the page's own text.
+// each a module factory and its WebAssembly bytes in base64, with SIMD and without) and
+// worker_start.js, so the worker fetches nothing and can be started from a Blob URL of the
+// page's own text.
 (function () {
   'use strict';
 
@@ -21,26 +22,7 @@
   let engine = null;
   let ended = false;
 
-  function bytesOf(base64) {
-    const text = atob(base64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
-
-  // The SIMD build when this browser validates it, else the plain one.
-  function chooseModule() {
-    for (const module of QUINTET_ENGINE_MODULES) {
-      const bytes = bytesOf(module.wasm);
-      if (WebAssembly.validate(bytes)) return { factory: module.factory, bytes };
-    }
-    throw new Error('the engine cannot run in this browser: it refuses the engine\'s WebAssembly');
-  }
-
-  // A failure is thrown outside any promise, so that the page sees the worker's error event.
-  function fail(error) {
-    setTimeout(() => { throw error instanceof Error ? error : new Error(String(error)); });
-  }
+  const { fail } = QuintetWorkerStart;
 
   function feed(text) {
     const size = engine.lengthBytesUTF8(text) + 1;
@@ -77,7 +59,8 @@
   };
 
   async function start() {
-    const chosen = chooseModule();
+    const chosen = QuintetWorkerStart.chooseModule(
+      QUINTET_ENGINE_MODULES, 'the engine cannot run in this browser: it refuses the engine\'s WebAssembly');
     engine = await chosen.factory({
       wasmBinary: chosen.bytes,
       print: (line) => self.postMessage(line),

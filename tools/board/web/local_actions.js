@@ -95,10 +95,12 @@
       record.moves.forEach((m, i) => game.tree.nodes.push(played(m, i)));
       for (const v of record.variations) game.tree.nodes.push(played(v, v.parent));
       // No move after the game ended, on any line: a win under the rule, or Black's stone on
-      // a forbidden point.
+      // a forbidden point. Each position is judged once, however many moves are tried on it.
+      const judged = new Set();
       for (let n = 1; n < game.tree.nodes.length; n++) {
         const parent = game.tree.nodes[n].parent;
-        if (parent === 0) continue;
+        if (parent === 0 || judged.has(parent)) continue;
+        judged.add(parent);
         const r = referee.judge(boardAt(game, parent), game.rule);
         if (r.over) {
           refuse(400, 'the SGF record goes on after ' + (r.forbidden ? 'a forbidden point' : 'a five') + ' at move ' +

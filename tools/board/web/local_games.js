@@ -37,7 +37,7 @@
   function reviewHolds(game) {
     const reviewed = game.review.points;
     return game.tree.line.length >= reviewed.length &&
-      reviewed.every((p, i) => { const m = game.tree.nodes[game.tree.line[i]]; return m.x === p.x && m.y === p.y; });
+      reviewed.every((p, i) => { const m = lineMove(game, i); return m.x === p.x && m.y === p.y; });
   }
 
   // The review dropped, its serial kept so that the next one has a new one.
@@ -352,7 +352,7 @@
   }
 
   const api = {
-    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, lineMove, clockLeft, sideName, reviewHolds,
+    createGames, newGame, settleResult, endGame, goTo, boardAt, moveCount, clockLeft, sideName, reviewHolds,
     dropReview,
   };
   root.QuintetLocalGames = api;
