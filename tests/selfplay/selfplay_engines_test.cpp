@@ -58,6 +58,8 @@ TEST_F(SelfplayMatch, EnginesThatTalkBesidesTheirMovesAreScoredNormally) {
                       std::string::npos)
                 << run.err;
     EXPECT_NE(run.err.find("[engine1, before the games] stand-in starting\n"), std::string::npos) << run.err;
+    // A last line without its newline is passed on once the engine has ended.
+    EXPECT_NE(run.err.find("[engine2, game 4] stand-in ending\n"), std::string::npos) << run.err;
     const auto records = read_sgf(sgf);
     ASSERT_EQ(records.size(), 4u);
     for (const auto& record : records) {

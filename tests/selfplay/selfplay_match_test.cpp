@@ -85,6 +85,21 @@ TEST_F(SelfplayMatch, GamesPlayedAtOnceAreTheGamesPlayedOneByOne) {
     expect_no_engine_left(2 * 2 * (12 + 1));
 }
 
+TEST_F(SelfplayMatch, AFileThatCannotBeWrittenFailsTheRun) {
+    // /dev/full opens, and every write to it fails: the run must say so and not end with 0.
+    for (const char* option : {"--log", "--sgf"}) {
+        SCOPED_TRACE(option);
+        const RunOutput run = selfplay(
+            with_engines({"--games", "2", "--opening-moves", "3", "--tolerance-ms", "5000", option, "/dev/full"},
+                         stand_in("--seed 1"), stand_in("--seed 2")),
+            60);
+        ASSERT_TRUE(run.finished) << run.out << run.err;
+        EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find("selfplay: cannot write /dev/full\n"), std::string::npos) << run.err;
+        EXPECT_EQ(game_lines(run.out).size(), 2u) << run.out;
+    }
+}
+
 TEST_F(SelfplayMatch, IdenticalEnginesRepeatTheirGamesAndTheSummarySaysSo) {
     // The same deterministic engine on both sides: the second game of a pair repeats the
     // first move for move, the colours' roles swapped between the engines.

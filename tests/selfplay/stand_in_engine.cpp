@@ -8,7 +8,8 @@
 //   --prefer x,y/x,y/...  at each move the first of these points that is empty, before the
 //                         way of --play: a position set up by the test, then the move on it
 //   --chatty              MESSAGE and DEBUG lines at start-up and before every move, and a
-//                         line on standard error at start-up and at every move
+//                         line on standard error at start-up, at every move and (with no
+//                         newline) at END
 //   --start error|exit|hang|abort  answer START with ERROR, exit 3, hang, or abort
 //   --error-at N          answer the N-th move request with ERROR
 //   --crash-at N          abort at the N-th move request
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
             }
             move = true;
         } else if (command == "END") {
+            // A last line with no end: the runner still passes it on.
+            if (s.chatty) std::cerr << "stand-in ending" << std::flush;
             return 0;
         }
         if (!move) continue;

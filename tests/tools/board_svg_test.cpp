@@ -127,6 +127,11 @@ TEST(BoardSvg, OneStonePerMoveOnItsIntersection) {
          "grid 15 15 stones 9 numbers 9 fives 0 crosses 0"},
         {"a double three, renju", record(15, double_three, 0, "b", "renju"),
          "grid 15 15 stones 9 numbers 9 fives 0 crosses 1"},
+        // RU as other writers give it: the rule's name in capitals, or the protocol's number.
+        {"a double three, RENJU", record(15, double_three, 0, "b", "RENJU"),
+         "grid 15 15 stones 9 numbers 9 fives 0 crosses 1"},
+        {"Black's six, rule 1", record(15, black_six, 0, "b", "1"),
+         "grid 15 15 stones 11 numbers 11 fives 0 crosses 0"},
     };
     const std::string path =
         (std::filesystem::temp_directory_path() / ("board_svg_test_" + std::to_string(getpid()) + ".svg")).string();

@@ -55,6 +55,7 @@ TEST(MatchResults, AGamePairCountsOnceBothItsGamesAreInWhateverTheOrder) {
         EXPECT_EQ(board->engines[0].losses, 2);
         EXPECT_EQ(board->engines[0].time_losses, 1);
         EXPECT_EQ(board->engines[0].forfeits[static_cast<int>(Ending::Time)], 1);
+        EXPECT_EQ(board->engines[0].forfeits[static_cast<int>(Ending::Five)], 0);  // a loss to a five is no fault
         EXPECT_EQ(board->engines[2].over_budget, 4);  // one a game, as the second of its pairs
         // Every game has the same stones: all but one repeat another.
         EXPECT_EQ(board->repeats, 5);

@@ -101,6 +101,11 @@ TEST(Sgf, ReadsTheMainLineOfARecordFromElsewhere) {
         EXPECT_EQ(games[0].moves[i].point.y, expected[i].y);
     }
     EXPECT_EQ(games[0].moves[2].comment, "main");
+    // A UTF-8 byte-order mark in front, as some editors write one, is passed over.
+    std::vector<sgf::GameRecord> marked;
+    ASSERT_TRUE(sgf::read_games("\xEF\xBB\xBF" + text, marked, error)) << error;
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(sgf::write_game(marked[0]), sgf::write_game(games[0]));
 }
 
 TEST(Sgf, RefusesWhatIsNotAGameTheBoardCanHold) {

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "game_record.h"
-#include "rating_fit.h"
 
 namespace quintet::selfplay {
 namespace {
@@ -326,7 +325,6 @@ Json summary_json(const Scoreboard& board, const Field& field, const std::option
     j["state"] = state;
     j["games_counted"] = board.counted;
     Json pairs = Json::array();
-    std::vector<PairResults> fit;
     for (size_t p = 0; p < board.pairs.size(); ++p) {
         const PairTally& t = board.pairs[p];
         Json pair;
@@ -341,13 +339,10 @@ Json summary_json(const Scoreboard& board, const Field& field, const std::option
         pair["split_by_colour"] = t.split_by_colour;
         pair["estimate"] = estimate_json(pair_estimate(board, static_cast<int>(p)));
         pairs.push_back(pair);
-        PairResults r{t.engines[0], t.engines[1], t.games, std::nullopt};
-        if (board.paired) r.pairs = t.pairs;
-        fit.push_back(r);
     }
     j["pairs"] = pairs;
     Json engines = Json::array();
-    const RatingList list = fit_ratings(static_cast<int>(board.engines.size()), fit);
+    const RatingList list = board_ratings(board);
     for (size_t i = 0; i < board.engines.size(); ++i) {
         const EngineTally& e = board.engines[i];
         Json forfeits = Json::object();

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "game_record.h"
-#include "rating_fit.h"
 
 namespace quintet::selfplay {
 namespace {
@@ -105,19 +104,6 @@ std::vector<std::string> match_lines(const Scoreboard& board, const Field& field
     return lines;
 }
 
-std::vector<PairResults> fit_input(const Scoreboard& board) {
-    std::vector<PairResults> results;
-    for (const PairTally& p : board.pairs) {
-        PairResults r;
-        r.a = p.engines[0];
-        r.b = p.engines[1];
-        r.games = p.games;
-        if (board.paired) r.pairs = p.pairs;
-        results.push_back(r);
-    }
-    return results;
-}
-
 std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& field) {
     std::vector<std::string> lines;
     const size_t n = field.labels.size();
@@ -173,7 +159,7 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
                             std::to_string(t.split_by_colour) + " of " + std::to_string(t.split_pairs));
     }
 
-    const RatingList list = fit_ratings(static_cast<int>(n), fit_input(board));
+    const RatingList list = board_ratings(board);
     lines.push_back(std::string("ratings (maximum-likelihood logistic Elo of all games together, mean 0; 95% ") +
                     "interval from the fit's curvature and the spread of the " +
                     (board.paired ? "game pairs" : "games") + "):");
@@ -224,6 +210,19 @@ std::vector<std::string> tournament_lines(const Scoreboard& board, const Field& 
 }
 
 }  // namespace
+
+RatingList board_ratings(const Scoreboard& board) {
+    std::vector<PairResults> results;
+    for (const PairTally& p : board.pairs) {
+        PairResults r;
+        r.a = p.engines[0];
+        r.b = p.engines[1];
+        r.games = p.games;
+        if (board.paired) r.pairs = p.pairs;
+        results.push_back(r);
+    }
+    return fit_ratings(static_cast<int>(board.engines.size()), results);
+}
 
 std::string llr_text(const Scoreboard& board, const SprtTest& test) {
     const SprtBounds bounds = sprt_bounds(test.alpha, test.beta);

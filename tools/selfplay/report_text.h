@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rating_fit.h"
 #include "schedule.h"
 #include "scoreboard.h"
 
@@ -25,11 +26,14 @@ struct Field {
 std::string game_line(const FinishedGame& game, const Scoreboard& board, const Field& field,
                       const std::optional<SprtTest>& test);
 
+// The rating list of all the board's engines, fitted to every pair's counts (its game pairs'
+// when paired), as the summary and the JSON report give it.
+RatingList board_ratings(const Scoreboard& board);
+
 // "llr 1.23 (-2.94, 2.94)"
 std::string llr_text(const Scoreboard& board, const SprtTest& test);
 
-// The lines after the last game. `sequential` says the test's decision was taken game by
-// game; merged shards have it from their counts alone.
+// The lines after the last game, with the sequential test's `decision` when there is a test.
 std::vector<std::string> summary_lines(const Scoreboard& board, const Field& field, const std::optional<SprtTest>& test,
                                        Decision decision);
 

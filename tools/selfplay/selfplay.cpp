@@ -447,9 +447,12 @@ int main(int argc, char** argv) {
                   << " games under way were stopped and not counted\n";
     }
     std::cout << std::flush;
-    if (sgf.is_open() && !sgf) {
-        std::cerr << "selfplay: cannot write " << options.sgf_path << "\n";
-        write_failed = true;
+    // A write that failed on the way (a full disk, say) leaves the stream failed.
+    for (const auto& [stream, path] : {std::pair{&log, options.log_path}, std::pair{&sgf, options.sgf_path}}) {
+        if (stream->is_open() && !*stream) {
+            std::cerr << "selfplay: cannot write " << path << "\n";
+            write_failed = true;
+        }
     }
     if (signal != 0) return 128 + signal;
     return write_failed || void_game ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "board_svg.h"
 
+#include "match_rules.h"
 #include "svg_text.h"
 
 #include <algorithm>
@@ -191,20 +192,16 @@ std::string board_svg(const sgf::GameRecord& game) {
 
     // The stones, then the five's line (or the cross on a forbidden last move) over them, then
     // the numbers over both. The record's rule says what won; freestyle when it names none.
+    // The rule is read as the browser board reads a record's RU (any case, or the number).
     match::MatchBoard board;
     std::string ignored;
     const bool playable = sgf::replay(game, board, ignored);
     Rule rule = Rule::Freestyle;
-    rule_from_name(game.rule, rule);
-    // Black's last stone on a point forbidden before it was played: the move that lost.
-    bool forbidden_last = false;
-    if (playable && !game.moves.empty() && game.moves.size() % 2 == 1) {
-        sgf::GameRecord before = game;
-        before.moves.pop_back();
-        match::MatchBoard position;
-        forbidden_last = sgf::replay(before, position, ignored) &&
-                         match::forbidden_move(position, rule, game.moves.back().point) != Forbidden::None;
-    }
+    match::rule_from_record(game.rule, rule);
+    // The last stone as the referee judged it: on a point forbidden to Black (the move that
+    // lost), or making the winning line.
+    const match::Outcome outcome = playable ? match::judge_last_stone(board, rule) : match::Outcome{};
+    const bool forbidden_last = outcome.forbidden != Forbidden::None;
     out += "<g stroke-width=\"1.2\">\n";
     for (size_t i = 0; i < game.moves.size(); ++i) {
         const Point p = game.moves[i].point;
@@ -226,8 +223,8 @@ std::string board_svg(const sgf::GameRecord& game) {
                number(l.at_x(p.x) + arm) + " " + number(l.at_y(p.y) + arm) + "M" + number(l.at_x(p.x) + arm) + " " +
                number(l.at_y(p.y) - arm) + "L" + number(l.at_x(p.x) - arm) + " " + number(l.at_y(p.y) + arm) +
                "\" stroke=\"#ff3b3b\" stroke-width=\"3.5\" stroke-linecap=\"round\"/>\n";
-    } else if (playable && !game.moves.empty()) {
-        const std::vector<Point> five = match::five_through(board, game.moves.back().point, rule);
+    } else {
+        const std::vector<Point>& five = outcome.line;
         if (!five.empty()) {
             // From end to end of the line, a little past the outer stones' centres.
             const Point a = five.front(), b = five.back();

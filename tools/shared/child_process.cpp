@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 extern char** environ;
@@ -402,6 +403,17 @@ void kill_child(ChildProcess& child) {
         ::kill(-child.pid, SIGKILL);
         ::kill(child.pid, SIGKILL);  // in case it has left its group
         try_reap(child, true);
+    }
+    // What the child wrote just before it ended may still be in the pipes (its exit can be
+    // seen before its last bytes are read): keep it. A bounded number of reads, for a helper
+    // that left the group and writes on.
+    const auto state = [&] {
+        return std::tuple{child.out_buffer.size(), child.err_text.size(), child.out_fd, child.err_fd};
+    };
+    for (int read = 0; read < 64 && (child.out_fd >= 0 || child.err_fd >= 0); ++read) {
+        const auto before = state();
+        pump(child, 0, false);
+        if (state() == before) break;  // nothing more came, and no pipe ended
     }
     close_fd(child.in_fd);
     close_fd(child.out_fd);

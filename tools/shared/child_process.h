@@ -104,7 +104,7 @@ bool wait_for_child(ChildProcess& child, ChildClock::time_point deadline);
 bool peek_child_exit(ChildProcess& child, ChildClock::time_point deadline, ChildExit& how);
 
 // Kills the child's process group if the child has not been reaped yet, reaps it, and closes
-// every pipe. The buffers are kept.
+// every pipe. The buffers are kept, with what was left unread in the pipes added.
 void kill_child(ChildProcess& child);
 
 // Ends children together: writes `last_words` (e.g. "END\n") to each one still running and
