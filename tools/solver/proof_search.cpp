@@ -67,13 +67,18 @@ Value lookup(const ProofTable& t, uint64_t key, int remaining, bool child_is_def
     return v;
 }
 
-// The value of a node from its moves alone, before it is searched.
+// The smallest number of plies any win from an open node takes: the attacker's move, a reply
+// and the five; from a defender's node a reply first.
+int shortest_open_win(bool attack) { return attack ? 3 : 4; }
+
+// The value of a node from its moves alone, before it is searched (a node solved by its moves,
+// or cut off by the plies left, is never searched).
 Value first_value(const NodeMoves& moves, bool attack, int remaining) {
     if (moves.state == NodeState::Won)
         return moves.plies <= remaining ? Value{0, Infinite, moves.plies, AnyDepth}
                                         : Value{Infinite, 0, 0, moves.plies - 1};
     if (moves.state == NodeState::NotWon) return Value{Infinite, 0, 0, AnyDepth};
-    const int shortest = attack ? 3 : 4;
+    const int shortest = shortest_open_win(attack);
     if (remaining < shortest) return Value{Infinite, 0, 0, shortest - 1};
     const uint32_t count = static_cast<uint32_t>(moves.count);
     return attack ? Value{1, count, 0, AnyDepth} : Value{count, 1, 0, AnyDepth};
@@ -103,10 +108,6 @@ bool out_of_budget(ProofSearch& s) {
     return s.stats.cut;
 }
 
-// The smallest number of plies any win from an open node takes: the attacker's move, a reply
-// and the five; from a defender's node a reply first.
-int shortest_open_win(bool attack) { return attack ? 3 : 4; }
-
 Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     ++s.stats.nodes;
     const uint64_t key = node_key(s);
@@ -116,23 +117,8 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     } else {
         defence_moves(*s.board, moves);
     }
-    Value v;
-    if (moves.state == NodeState::Won) {
-        if (moves.plies <= n.remaining) {
-            v = Value{0, Infinite, moves.plies, AnyDepth};
-        } else {
-            v = Value{Infinite, 0, 0, moves.plies - 1};
-        }
-        save(s, key, v, 1);
-        return v;
-    }
-    if (moves.state == NodeState::NotWon) {
-        v = Value{Infinite, 0, 0, AnyDepth};
-        save(s, key, v, 1);
-        return v;
-    }
-    if (n.remaining < shortest_open_win(n.attack)) {
-        v = Value{Infinite, 0, 0, shortest_open_win(n.attack) - 1};
+    if (moves.state != NodeState::Open || n.remaining < shortest_open_win(n.attack)) {
+        const Value v = first_value(moves, n.attack, n.remaining);
         save(s, key, v, 1);
         return v;
     }
@@ -157,6 +143,7 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     }
     const uint64_t nodes_before = s.stats.nodes;
     const bool child_is_defence = n.attack;
+    Value v;
     for (;;) {
         // phi and delta of this node from its children's, each seen from its own mover.
         uint32_t phi = Infinite, delta = 0, second = Infinite;
