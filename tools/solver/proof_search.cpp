@@ -146,7 +146,7 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     Value v;
     for (;;) {
         // phi and delta of this node from its children's, each seen from its own mover.
-        uint32_t phi = Infinite, delta = 0, second = Infinite;
+        uint32_t phi = Infinite, delta = 0, second = Infinite, best_phi = 0;
         int best = 0;
         int best_len = 1 << 20, worst_len = 0, min_depth = AnyDepth, max_depth = -1;
         for (int i = 0; i < moves.count; ++i) {
@@ -159,6 +159,7 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
                 second = phi;
                 phi = c_delta;
                 best = i;
+                best_phi = c_phi;
             } else if (c_delta < second) {
                 second = c_delta;
             }
@@ -184,10 +185,6 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
             }
             break;
         }
-        const uint32_t best_phi = [&] {
-            const Value c = lookup(*s.table, keys[best], n.remaining - 1, child_is_defence, moves.kind[best]);
-            return n.attack ? c.dn : c.pn;
-        }();
         const uint64_t child_phi = uint64_t{th_delta} + best_phi - delta;
         const uint32_t c_th_phi = child_phi >= Infinite ? Infinite : static_cast<uint32_t>(child_phi);
         const uint64_t grown = std::max<uint64_t>(uint64_t{second} + 1, second + second / EpsilonDivisor);
