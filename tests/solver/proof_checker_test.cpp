@@ -122,5 +122,25 @@ TEST_P(SpoiltProofs, AreRefusedWithTheirFault) {
 INSTANTIATE_TEST_SUITE_P(Faults, SpoiltProofs, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<SpoiltCase>& param) { return param.param.name; });
 
+// The checker answers a reply the proof leaves out by a point where the attacker makes two
+// five-points, which under renju must be one Black may play. Black has two double fours (on 4,4
+// and 10,10), and the proof plays far away and lists no reply: every reply leaves Black one of
+// them, a win under standard; under renju both are forbidden, and no reply is answered.
+TEST(ProofChecker, AnswersALeftOutReplyOnlyWithADoublePointBlackMayPlay) {
+    const SolvePosition p =
+        test::stones(15, "1,4 2,4 3,4 4,1 4,2 4,3 7,10 8,10 9,10 10,7 10,8 10,9", "0,4 4,0 6,10 10,6 14,14 14,0", 1);
+    std::vector<proof_check::CheckStone> board;
+    for (const Stone& s : p.stones) board.push_back(proof_check::CheckStone{s.x, s.y, s.colour});
+    const json proof = json{{"x", 0}, {"y", 14}, {"kind", "three"}};
+    const proof_check::CheckResult standard = proof_check::check_result(
+        p.size, board, p.to_move, json{{"rule", "standard"}, {"to_move", "B"}, {"verdict", "win"}, {"proof", proof}});
+    EXPECT_TRUE(standard.ok) << standard.error;
+    EXPECT_EQ(standard.plies, 5);
+    const proof_check::CheckResult renju = proof_check::check_result(
+        p.size, board, p.to_move, json{{"rule", "renju"}, {"to_move", "B"}, {"verdict", "win"}, {"proof", proof}});
+    EXPECT_FALSE(renju.ok);
+    EXPECT_NE(renju.error.find("is not answered"), std::string::npos) << renju.error;
+}
+
 }  // namespace
 }  // namespace quintet::solver
