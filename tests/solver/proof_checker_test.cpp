@@ -122,5 +122,55 @@ TEST_P(SpoiltProofs, AreRefusedWithTheirFault) {
 INSTANTIATE_TEST_SUITE_P(Faults, SpoiltProofs, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<SpoiltCase>& param) { return param.param.name; });
 
+// The checker answers a reply the proof leaves out by the attacker's win two moves on; under
+// renju only by one the rule allows. Each proof plays far away and lists no reply, so that
+// every reply is the checker's to answer.
+struct LeftOutCase {
+    const char* name;
+    const char* black;
+    const char* white;
+    int to_move;
+    const char* rule;
+    int plies;  // the proof holds, this long; 0: refused, some reply not answered
+};
+
+const LeftOutCase LeftOut[] = {
+    // Black has two double fours (on 4,4 and 10,10): every reply leaves it one ...
+    {"TwoDoubleFoursUnderStandard", "1,4 2,4 3,4 4,1 4,2 4,3 7,10 8,10 9,10 10,7 10,8 10,9",
+     "0,4 4,0 6,10 10,6 14,14 14,0", 1, "standard", 5},
+    // ... which under renju Black may not play.
+    {"TwoDoubleFoursUnderRenju", "1,4 2,4 3,4 4,1 4,2 4,3 7,10 8,10 9,10 10,7 10,8 10,9",
+     "0,4 4,0 6,10 10,6 14,14 14,0", 1, "renju", 0},
+    // White's two closed threes make fours whose five-points Black may take: under renju such a
+    // four wins only where Black may not.
+    {"FoursBlackMayBlockUnderRenju", "0,1 9,13 14,14", "1,1 2,1 3,1 10,13 11,13 12,13", -1, "renju", 0},
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftOutReplies : public testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(LeftOutReplies, AreAnsweredOnlyByAWinTheRuleAllows) {
+    const LeftOutCase& c = GetParam();
+    const SolvePosition p = test::stones(15, c.black, c.white, c.to_move);
+    std::vector<proof_check::CheckStone> board;
+    for (const Stone& s : p.stones) board.push_back(proof_check::CheckStone{s.x, s.y, s.colour});
+    const json result{{"rule", c.rule},
+                      {"to_move", c.to_move == 1 ? "B" : "W"},
+                      {"verdict", "win"},
+                      {"proof", json{{"x", 7}, {"y", 0}, {"kind", "three"}}}};
+    const proof_check::CheckResult r = proof_check::check_result(p.size, board, p.to_move, result);
+    if (c.plies != 0) {
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.plies, c.plies);
+    } else {
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("is not answered"), std::string::npos) << r.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, LeftOutReplies, testing::ValuesIn(LeftOut),
+                         [](const testing::TestParamInfo<LeftOutCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace quintet::solver

@@ -31,7 +31,6 @@ struct Extractor {
     Zone* zone = nullptr;
     std::vector<NodeMoves> levels;
     size_t moves = 0;
-    bool failed = false;
 };
 
 void note(Extractor& e, int cell, bool defender) {
@@ -69,7 +68,6 @@ bool extract_attack(Extractor& e, int remaining, int ply, Attack& out) {
             if (chosen < 0 && (attempt > 0 || search_node(e.s, true, remaining, plies) != SearchResult::Proven))
                 return false;
         }
-        if (chosen < 0) return false;
     }
     const int cell = m.cell[chosen];
     out = Attack{cell_x(cell), cell_y(cell), attack_name(m.kind[chosen]), {}};
@@ -160,7 +158,7 @@ bool extract_defence(Extractor& e, int remaining, int ply, Attack& attack) {
 
 // The proof of the side to move's win on the board, as proven in the table within `remaining`.
 bool extract(ProofSearch& s, int remaining, Attack& out, Zone* zone) {
-    Extractor e{s, zone, {}, 0, false};
+    Extractor e{s, zone, {}, 0};
     return extract_attack(e, remaining, 0, out);
 }
 

@@ -67,13 +67,18 @@ Value lookup(const ProofTable& t, uint64_t key, int remaining, bool child_is_def
     return v;
 }
 
-// The value of a node from its moves alone, before it is searched.
+// The smallest number of plies any win from an open node takes: the attacker's move, a reply
+// and the five; from a defender's node a reply first.
+int shortest_open_win(bool attack) { return attack ? 3 : 4; }
+
+// The value of a node from its moves alone, before it is searched (a node solved by its moves,
+// or cut off by the plies left, is never searched).
 Value first_value(const NodeMoves& moves, bool attack, int remaining) {
     if (moves.state == NodeState::Won)
         return moves.plies <= remaining ? Value{0, Infinite, moves.plies, AnyDepth}
                                         : Value{Infinite, 0, 0, moves.plies - 1};
     if (moves.state == NodeState::NotWon) return Value{Infinite, 0, 0, AnyDepth};
-    const int shortest = attack ? 3 : 4;
+    const int shortest = shortest_open_win(attack);
     if (remaining < shortest) return Value{Infinite, 0, 0, shortest - 1};
     const uint32_t count = static_cast<uint32_t>(moves.count);
     return attack ? Value{1, count, 0, AnyDepth} : Value{count, 1, 0, AnyDepth};
@@ -103,10 +108,6 @@ bool out_of_budget(ProofSearch& s) {
     return s.stats.cut;
 }
 
-// The smallest number of plies any win from an open node takes: the attacker's move, a reply
-// and the five; from a defender's node a reply first.
-int shortest_open_win(bool attack) { return attack ? 3 : 4; }
-
 Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     ++s.stats.nodes;
     const uint64_t key = node_key(s);
@@ -116,23 +117,8 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     } else {
         defence_moves(*s.board, moves);
     }
-    Value v;
-    if (moves.state == NodeState::Won) {
-        if (moves.plies <= n.remaining) {
-            v = Value{0, Infinite, moves.plies, AnyDepth};
-        } else {
-            v = Value{Infinite, 0, 0, moves.plies - 1};
-        }
-        save(s, key, v, 1);
-        return v;
-    }
-    if (moves.state == NodeState::NotWon) {
-        v = Value{Infinite, 0, 0, AnyDepth};
-        save(s, key, v, 1);
-        return v;
-    }
-    if (n.remaining < shortest_open_win(n.attack)) {
-        v = Value{Infinite, 0, 0, shortest_open_win(n.attack) - 1};
+    if (moves.state != NodeState::Open || n.remaining < shortest_open_win(n.attack)) {
+        const Value v = first_value(moves, n.attack, n.remaining);
         save(s, key, v, 1);
         return v;
     }
@@ -157,9 +143,10 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
     }
     const uint64_t nodes_before = s.stats.nodes;
     const bool child_is_defence = n.attack;
+    Value v;
     for (;;) {
         // phi and delta of this node from its children's, each seen from its own mover.
-        uint32_t phi = Infinite, delta = 0, second = Infinite;
+        uint32_t phi = Infinite, delta = 0, second = Infinite, best_phi = 0;
         int best = 0;
         int best_len = 1 << 20, worst_len = 0, min_depth = AnyDepth, max_depth = -1;
         for (int i = 0; i < moves.count; ++i) {
@@ -172,6 +159,7 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
                 second = phi;
                 phi = c_delta;
                 best = i;
+                best_phi = c_phi;
             } else if (c_delta < second) {
                 second = c_delta;
             }
@@ -197,10 +185,6 @@ Value mid(ProofSearch& s, const Node& n, uint32_t th_phi, uint32_t th_delta) {
             }
             break;
         }
-        const uint32_t best_phi = [&] {
-            const Value c = lookup(*s.table, keys[best], n.remaining - 1, child_is_defence, moves.kind[best]);
-            return n.attack ? c.dn : c.pn;
-        }();
         const uint64_t child_phi = uint64_t{th_delta} + best_phi - delta;
         const uint32_t c_th_phi = child_phi >= Infinite ? Infinite : static_cast<uint32_t>(child_phi);
         const uint64_t grown = std::max<uint64_t>(uint64_t{second} + 1, second + second / EpsilonDivisor);

@@ -1,5 +1,5 @@
 // The page's analysis module: the solver and the review as one exported function, for the
-// page's worker (engine_worker.js). The answer stays valid until the next call.
+// page's analysis worker (analysis_worker.js). The answer stays valid until the next call.
 #include <emscripten/emscripten.h>
 
 #include <string>
