@@ -345,11 +345,14 @@ def main():
             fail("the winning five is not drawn")
         print(f"engine game: {len(g['moves'])} stones from a {sum(m['by'] == 'opening' for m in g['moves'])}-stone "
               f"opening, {g['result']}", flush=True)
-        free = next(p for p in ((x, y) for y in range(15) for x in range(15)) if p not in set(stones(d)))
-        click_point(d, *free)
-        wait_page(d, lambda: "over" in error_text(d), STEP_S, "the error for a move after the end")
-        if rects_overlap(d, "banner", "error"):
-            fail("the error is drawn over the result")
+        # A click after the end is refused, beside the result; on a full board (the engines may
+        # fill it) there is no point left to click.
+        free = next((p for p in ((x, y) for y in range(15) for x in range(15)) if p not in set(stones(d))), None)
+        if free is not None:
+            click_point(d, *free)
+            wait_page(d, lambda: "over" in error_text(d), STEP_S, "the error for a move after the end")
+            if rects_overlap(d, "banner", "error"):
+                fail("the error is drawn over the result")
         shot(d, "board-1280-finished.png")
         d.find_element(By.ID, "numbers").click()
         shot(d, "board-1280-finished-numbers.png")
